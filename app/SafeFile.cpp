@@ -1,0 +1,222 @@
+// Zelvanto — safe file reading and writing.
+#include "app/SafeFile.h"
+
+#include "app/AppDir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+FileSystemCalls g_realCalls;
+FileSystemCalls* g_calls = &g_realCalls;
+
+// A hidden name in the target's folder, so the rename or link that finishes
+// the write never crosses a file system.
+std::string TemporarySibling(const std::string& target)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                  static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+    return DirectoryPart(target) + "." + FileNamePart(target) + suffix;
+}
+
+// Opens a new temporary file beside target; the umask applies to its mode as
+// it would to any new file.
+int OpenTemporary(const std::string& target, std::string& tempPath, int& fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = TemporarySibling(target);
+        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0)
+            return 0;
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+int WriteAll(int fd, const std::string& bytes)
+{
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = g_calls->write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Writes, syncs and closes a fresh temporary file; on failure it is removed.
+int WriteTemporary(const std::string& target, const std::string& bytes, std::string& tempPath, mode_t* mode)
+{
+    int fd = -1;
+    if (int status = OpenTemporary(target, tempPath, fd))
+        return status;
+    int status = WriteAll(fd, bytes);
+    if (!status && mode && ::fchmod(fd, *mode) != 0)
+        status = errno;
+    if (!status && g_calls->fsync(fd) != 0)
+        status = errno;
+    if (g_calls->close(fd) != 0 && !status)
+        status = errno;
+    if (status)
+        ::unlink(tempPath.c_str());
+    return status;
+}
+
+// Follows a chain of symbolic links at path to the name that should really be
+// written. A dangling link resolves to the file it names.
+std::string ResolveLinks(std::string path)
+{
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return path;
+        target.resize(static_cast<size_t>(n));
+        path = (!target.empty() && target[0] == '/') ? target : DirectoryPart(path) + target;
+    }
+    return path;
+}
+
+int RenameNoReplace(const char* from, const char* to)
+{
+#ifdef SYS_renameat2
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1 /* RENAME_NOREPLACE */));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+} // namespace
+
+ssize_t FileSystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int FileSystemCalls::fsync(int fd) { return ::fsync(fd); }
+int FileSystemCalls::close(int fd) { return ::close(fd); }
+int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileSystemCalls::link(const char* from, const char* to) { return ::link(from, to); }
+
+ScopedFileSystemCalls::ScopedFileSystemCalls(FileSystemCalls& calls)
+    : m_previous(g_calls)
+{
+    g_calls = &calls;
+}
+
+ScopedFileSystemCalls::~ScopedFileSystemCalls() { g_calls = m_previous; }
+
+std::string StatusText(int status) { return std::strerror(status); }
+
+int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
+{
+    contents.clear();
+    if (path.find('\0') != std::string::npos)
+        return EINVAL;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    int status = 0;
+    if (::fstat(fd, &st) != 0)
+        status = errno;
+    else if (S_ISDIR(st.st_mode))
+        status = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        status = EINVAL;
+    else if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        status = EFBIG;
+    if (!status) {
+        contents.reserve(static_cast<size_t>(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                status = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (contents.size() + static_cast<size_t>(n) > maxBytes) {
+                status = EFBIG; // the file grew while we read it
+                break;
+            }
+            contents.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (status)
+        contents.clear();
+    return status;
+}
+
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return EINVAL;
+    const std::string target = ResolveLinks(path);
+    struct stat st;
+    mode_t keepMode = 0;
+    mode_t* mode = nullptr;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (!S_ISREG(st.st_mode))
+            return EINVAL; // never turn a FIFO or device node into a file
+        keepMode = st.st_mode & 07777; // a replaced file keeps its permissions
+        mode = &keepMode;
+    }
+    std::string temp;
+    if (int status = WriteTemporary(target, bytes, temp, mode))
+        return status;
+    if (g_calls->rename(temp.c_str(), target.c_str()) != 0) {
+        const int status = errno;
+        ::unlink(temp.c_str());
+        return status;
+    }
+    return 0;
+}
+
+int CreateFileExclusively(const std::string& path, const std::string& bytes)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return EINVAL;
+    std::string temp;
+    if (int status = WriteTemporary(path, bytes, temp, nullptr))
+        return status;
+    int status = 0;
+    if (g_calls->link(temp.c_str(), path.c_str()) != 0) {
+        status = errno;
+        // Some file systems have no hard links; an exclusive rename is the
+        // other way to publish a complete file without replacing anything.
+        if (status == EPERM || status == ENOTSUP || status == EOPNOTSUPP || status == ENOSYS) {
+            if (RenameNoReplace(temp.c_str(), path.c_str()) == 0)
+                return 0;
+            status = errno;
+        }
+    }
+    ::unlink(temp.c_str());
+    return status;
+}

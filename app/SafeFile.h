@@ -1,0 +1,54 @@
+// Zelvanto — reading and writing files without hanging, without partial
+// files and without replacing what must not be replaced.
+//
+// Every function returns 0 on success or an errno value on failure, so that
+// callers test zero against non-zero and can still name the cause.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+// Reads a whole regular file. A FIFO, device, socket or directory is refused
+// (EINVAL / EISDIR) without blocking on it, and so is a file larger than
+// maxBytes (EFBIG). Paths are byte strings, passed to the system unchanged.
+int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents);
+
+// Replaces path with bytes: writes a temporary file in the same folder,
+// checks every write, syncs it, then renames it over the target. On any
+// failure the old file is left as it was and the temporary file is removed.
+// A symbolic link at path is followed, so the link itself stays a link.
+int ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
+// Creates path with bytes, never replacing anything that exists there: the
+// data goes to a temporary file first and is then linked into place, so the
+// name appears complete or not at all. EEXIST when the name is taken.
+int CreateFileExclusively(const std::string& path, const std::string& bytes);
+
+// The system calls the writers use, replaceable so that tests can inject the
+// failures that real disks produce (a full disk, a failed sync, …).
+class FileSystemCalls {
+public:
+    virtual ~FileSystemCalls() = default;
+    virtual ssize_t write(int fd, const void* data, size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const char* from, const char* to);
+    virtual int link(const char* from, const char* to);
+};
+
+// Installs calls for the lifetime of the object, then restores the previous.
+class ScopedFileSystemCalls {
+public:
+    explicit ScopedFileSystemCalls(FileSystemCalls& calls);
+    ~ScopedFileSystemCalls();
+    ScopedFileSystemCalls(const ScopedFileSystemCalls&) = delete;
+    ScopedFileSystemCalls& operator=(const ScopedFileSystemCalls&) = delete;
+
+private:
+    FileSystemCalls* m_previous;
+};
+
+// A short human-readable text for a status from this file (strerror).
+std::string StatusText(int status);

@@ -1,0 +1,42 @@
+// Zelvanto — the piece pictures shown on the square buttons, read once at
+// start-up and looked up by exact file name.
+#pragma once
+
+#include "diagram/Picture.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <string>
+
+class DirectoryListing;
+
+// The displayable handle of a picture: borrowed from the catalogue, null when
+// there is nothing to show. The button layer turns it into a pixmap.
+using BitmapHandle = const QImage*;
+
+// One piece picture, owned here and held only through boost::shared_ptr.
+class VeskBitmap {
+public:
+    explicit VeskBitmap(const std::string& path); // never fails; may stay empty
+    explicit VeskBitmap(Picture picture);
+    virtual ~VeskBitmap();
+    VeskBitmap(const VeskBitmap&) = delete;
+    VeskBitmap& operator=(const VeskBitmap&) = delete;
+
+    BitmapHandle handle() const { return m_picture.IsNull() ? nullptr : &m_picture.image(); }
+
+private:
+    Picture m_picture;
+};
+
+// Keyed by the exact bytes of the file name; std::string's order.
+using BitmapCatalog = std::map<std::string, boost::shared_ptr<VeskBitmap>>;
+
+// Every file the enumeration reaches gets an entry, with an empty picture
+// when it cannot be decoded within the picture limits.
+BitmapCatalog BuildCatalog(const std::string& appDir);
+BitmapCatalog BuildCatalog(const std::string& appDir, DirectoryListing& listing);
+
+// The handle for exactly this name, or null. Never adds an entry.
+BitmapHandle LookupBitmap(const BitmapCatalog& catalog, const std::string& name);

@@ -1,0 +1,43 @@
+// Zelvanto — listing the image folder, one rule for the catalogue and for the
+// piece selection list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DirectoryEntry {
+    std::string name;
+    bool isDirectory = false;
+};
+
+// A source of directory entries in the order the file system returns them.
+class DirectoryListing {
+public:
+    virtual ~DirectoryListing() = default;
+    // False when the folder cannot be listed at all.
+    virtual bool Open(const std::string& dir) = 0;
+    // False when no entry is left.
+    virtual bool Next(DirectoryEntry& entry) = 0;
+};
+
+// The real listing: readdir() order, unsorted. A symbolic link counts as what
+// it points to; one that cannot be followed counts as a file.
+class SystemDirectoryListing : public DirectoryListing {
+public:
+    SystemDirectoryListing() = default;
+    ~SystemDirectoryListing() override;
+    bool Open(const std::string& dir) override;
+    bool Next(DirectoryEntry& entry) override;
+
+private:
+    void* m_dir = nullptr; // DIR*
+    std::string m_path;
+};
+
+// appDir + "image/".
+std::string ImageDirectoryPath(const std::string& appDir);
+
+// The enumeration rule: "." and ".." are skipped, and the first entry that is
+// a directory ends the listing. File names come back in listing order.
+std::vector<std::string> EnumerateImageFiles(DirectoryListing& listing, const std::string& dir);
+std::vector<std::string> EnumerateImageFiles(const std::string& appDir);

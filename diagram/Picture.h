@@ -1,0 +1,45 @@
+// Zelvanto — our picture layer over QImage: load with limits, copy, encode.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+
+// Limits that keep a hostile or broken file from hanging the program or
+// exhausting memory. The board and every piece picture get the same ones.
+struct PictureLimits {
+    size_t maxFileBytes = 32u * 1024u * 1024u;
+    int maxSide = 8192;
+    qint64 maxPixels = 16ll * 1024 * 1024;
+};
+
+// One picture: either loaded (a decoded image) or empty. Status codes are 0
+// for success and non-zero for failure; callers test only that.
+class Picture {
+public:
+    Picture() = default;
+
+    // Decodes path into this picture; on failure the picture is empty. Only
+    // a regular file within the limits is read, and it is read without
+    // blocking, so a FIFO or device never hangs the caller.
+    int Load(const std::string& path, const PictureLimits& limits = {});
+    int LoadFromBytes(const std::string& bytes, const PictureLimits& limits = {});
+
+    bool IsNull() const { return m_image.isNull(); }
+    int GetWidth() const { return m_image.width(); }
+    int GetHeight() const { return m_image.height(); }
+    const QImage& image() const { return m_image; }
+    QImage& image() { return m_image; }
+
+    // Copies this picture's whole area to (x, y) of dest, replacing the pixels
+    // there: no blending and no transparent colour. Clipped to dest; an empty
+    // picture copies nothing. dest keeps its size and its format.
+    void CopyTo(Picture& dest, int x, int y) const;
+
+private:
+    QImage m_image;
+};
+
+// Encodes as PNG into memory. The settings are chosen for small files at a
+// cost that stays well inside the diagram's time budget.
+QByteArray EncodePng(const QImage& image);

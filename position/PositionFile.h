@@ -1,0 +1,35 @@
+// Zelvanto — position files: 81 piece picture names, one per line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr size_t kMaxPositionLineBytes = 64 * 1024;
+
+enum class PositionEncoding { Utf8, Cp932 };
+
+// Status codes: 0 on success.
+inline constexpr int kPositionOk = 0;
+inline constexpr int kPositionLineTooLong = -1; // a line longer than 64 KiB
+
+// Decodes a position file's bytes into exactly 81 names (row-major). Lines
+// end at LF; a CR directly before the LF is dropped, a lone CR stays in the
+// name. A 0x1A byte ends the text; a last line without an ending counts;
+// missing lines give empty names and lines after the 81st are ignored. A
+// text that is valid UTF-8 is taken as UTF-8, any other as CP932, keeping
+// bytes that are not valid CP932 as they stand.
+int ParsePosition(const std::string& bytes, std::vector<std::string>& names);
+
+// The bytes of a position file for these 81 names: each name, then CR LF.
+// CP932 when every name survives the round trip through it and the result
+// could not be mistaken for UTF-8; UTF-8 otherwise.
+std::string EncodePosition(const std::vector<std::string>& names, PositionEncoding* used = nullptr);
+
+// Reads the whole file and decodes it; the names are only touched on success.
+// Fails (non-zero) for a missing or unreadable file, a directory, a FIFO or a
+// device, a read error, and a line longer than 64 KiB.
+int ReadPositionFile(const std::string& path, std::vector<std::string>& names);
+
+// Writes atomically (see ReplaceFileAtomically); non-zero on any failure,
+// with the old file left as it was.
+int WritePositionFile(const std::string& path, const std::vector<std::string>& names);
