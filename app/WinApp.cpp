@@ -1,1 +1,49 @@
-// placeholder
+// Zelvanto — the application layer.
+#include "app/WinApp.h"
+
+#include "app/AppDir.h"
+
+#include <QApplication>
+#include <QFont>
+
+CWinApp* CWinApp::s_instance = nullptr;
+
+CWinApp::CWinApp() { s_instance = this; }
+
+CWinApp::~CWinApp()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+CWinApp* CWinApp::Instance() { return s_instance; }
+CWinApp* AfxGetApp() { return CWinApp::Instance(); }
+QWidget* AfxGetMainWnd() { return CWinApp::Instance() ? CWinApp::Instance()->m_pMainWnd : nullptr; }
+
+QString ExecutableDisplayName()
+{
+    const std::string name = FileNamePart(ExecutablePath());
+    const auto dot = name.rfind('.');
+    return QString::fromStdString(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+QString AfxAppDisplayName()
+{
+    if (QCoreApplication::instance() && !QCoreApplication::applicationName().isEmpty())
+        return QCoreApplication::applicationName();
+    return ExecutableDisplayName();
+}
+
+bool CWinApp::InitInstance() { return true; }
+
+void CWinApp::SetRegistryKey(const QString& key) { QCoreApplication::setOrganizationName(key); }
+
+int CWinApp::Run(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The real executable's name, not argv[0]'s: a start through a symbolic
+    // link still captions message boxes with the program's own name.
+    QCoreApplication::setApplicationName(ExecutableDisplayName());
+    InitInstance();
+    return 0;
+}

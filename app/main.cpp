@@ -1,1 +1,7 @@
-int main() { return 0; }
+// Zelvanto — makes picture diagrams of shogi positions.
+#include "app/DiagramApp.h"
+
+int main(int argc, char** argv)
+{
+    return theApp.Run(argc, argv);
+}

@@ -1,1 +1,8 @@
-// placeholder
+// Zelvanto — the About box. Everything it shows comes from its template; OK,
+// Enter, Escape and the close box end it through the standard paths.
+#include "ui/AboutDialog.h"
+
+CAboutDialog::CAboutDialog()
+    : CDialog(IDD_ABOUTBOX, nullptr)
+{
+}

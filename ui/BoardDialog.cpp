@@ -1,1 +1,232 @@
-// placeholder
+// Zelvanto — the main dialog.
+#include "ui/BoardDialog.h"
+
+#include "app/AppDir.h"
+#include "diagram/Composer.h"
+#include "diagram/DiagramWriter.h"
+#include "position/PositionFile.h"
+#include "ui/AboutDialog.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/SystemMenu.h"
+#include "ui/VeskSelect.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+
+void AppendAboutEntry(SystemMenu* menu, const QString& text)
+{
+    if (!menu || text.isEmpty())
+        return;
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, ID_SYSMENU_ABOUT, text);
+}
+
+CBoardDialog::CBoardDialog(QWidget* parent)
+    : CDialog(IDD_BOARD_DIALOG, parent)
+{
+    m_icon = LoadIconResource(IDR_MAINFRAME);
+}
+
+CBoardDialog::~CBoardDialog() = default;
+
+QPushButton* CBoardDialog::cellButton(int column, int row) const
+{
+    return m_cellButtons[static_cast<size_t>(ButtonPosition(column, row))];
+}
+
+void CBoardDialog::CreateControlBlock(const ControlTemplate& block)
+{
+    // The square buttons, in ascending control id, which is reading order.
+    for (int row = 0; row < kBoardSize; ++row) {
+        for (int column = 0; column < kBoardSize; ++column) {
+            ControlTemplate square = block;
+            square.id = ControlId(column, row);
+            square.x = block.x + block.cx * column;
+            square.y = block.y + block.cy * row;
+            square.repeatCount = 0;
+            AddControl(square);
+        }
+    }
+}
+
+void CBoardDialog::DoDataExchange()
+{
+    m_pathEdit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PATH_EDIT));
+    for (int row = 0; row < kBoardSize; ++row)
+        for (int column = 0; column < kBoardSize; ++column)
+            m_cellButtons[static_cast<size_t>(ButtonPosition(column, row))] =
+                qobject_cast<QPushButton*>(GetDlgItem(ControlId(column, row)));
+}
+
+bool CBoardDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    DoDataExchange();
+
+    AppendAboutEntry(GetSystemMenu(), LoadStringResource(IDS_ABOUTBOX));
+
+    setWindowIcon(m_icon);
+
+    ComputeAppDir();
+    // The catalogue must exist before the reset: the refresh that follows
+    // looks the blank piece up in it.
+    m_catalog = std::make_unique<BitmapCatalog>(BuildCatalog(g_appDir));
+
+    ResetBoard();
+    RefreshAllCellButtons();
+
+    // Shown for the user's information; the image folder is always image/
+    // below the program, whatever the field says.
+    if (m_pathEdit)
+        m_pathEdit->setText(QStringLiteral("image/"));
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { OnCommand(ID_HELP); });
+    return true;
+}
+
+void CBoardDialog::OnCommand(int id)
+{
+    if (id >= kFirstCellControlId && id < kFirstCellControlId + kCellCount) {
+        const Cell cell = CellFromControlId(id);
+        OnCellClicked(cell.column, cell.row);
+        return;
+    }
+    switch (id) {
+    case IDOK:
+        OnCreateDiagram(); // "画像作成" never ends the dialog
+        break;
+    case IDCANCEL:
+        OnCancel();
+        break;
+    case IDC_SAVE:
+        OnSavePosition();
+        break;
+    case IDC_LOAD:
+        OnLoadPosition();
+        break;
+    case IDC_CLEAR:
+        OnClearBoard();
+        break;
+    case ID_HELP:
+        OnHelp();
+        break;
+    default:
+        break;
+    }
+}
+
+void CBoardDialog::OnSysCommand(unsigned id, long long lParam)
+{
+    if ((id & 0xFFF0) == ID_SYSMENU_ABOUT) {
+        CAboutDialog about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(id, lParam);
+}
+
+// There is no help file to show.
+void CBoardDialog::OnHelp() {}
+
+void CBoardDialog::ResetBoard() { ::ResetBoard(m_board); }
+
+void CBoardDialog::RefreshCellButton(int column, int row)
+{
+    QPushButton* button = cellButton(column, row);
+    if (!button || !m_catalog)
+        return;
+    const BitmapHandle bitmap = LookupBitmap(*m_catalog, m_board[column][row]);
+    if (!bitmap) {
+        button->setIcon(QIcon());
+        return;
+    }
+    button->setIcon(QIcon(QPixmap::fromImage(*bitmap)));
+    button->setIconSize(bitmap->size());
+}
+
+void CBoardDialog::RefreshAllCellButtons()
+{
+    for (int position = 0; position < kCellCount; ++position) {
+        const Cell cell = CellFromButtonPosition(position);
+        RefreshCellButton(cell.column, cell.row);
+    }
+}
+
+void CBoardDialog::OnCellClicked(int column, int row)
+{
+    CVeskSelect select;
+    if (select.DoModal() != IDOK)
+        return;
+    const std::string name = select.m_pieceName;
+    m_board[column][row] = name;
+    RefreshCellButton(column, row);
+}
+
+void CBoardDialog::OnClearBoard()
+{
+    ResetBoard();
+    RefreshAllCellButtons();
+}
+
+void CBoardDialog::OnCreateDiagram()
+{
+    const Composition composition = ComposeDiagram(g_appDir, m_board);
+    if (composition.status != 0) {
+        AfxMessageBox(QStringLiteral("盤面画像を開けませんでした"));
+        return;
+    }
+    const DiagramWrite written = WriteDiagram(g_appDir, composition.image);
+    if (written.status != 0) {
+        AfxMessageBox(QStringLiteral("盤面画像を保存できませんでした"));
+        return;
+    }
+    AfxMessageBox("画像ファイルを出力しました : " + written.path);
+}
+
+void CBoardDialog::OnSavePosition()
+{
+    CFileDialog dialog(false);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const std::string path = dialog.GetPathName();
+    if (WritePositionFile(path, ToCellNames(m_board)) != 0)
+        AfxMessageBox("ファイルを保存できませんでした : " + path);
+}
+
+void CBoardDialog::OnLoadPosition()
+{
+    CFileDialog dialog(true);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const std::string path = dialog.GetPathName();
+    std::vector<std::string> names;
+    // The whole file is read and decoded before the board changes, so a
+    // file that fails leaves the board exactly as it was.
+    if (ReadPositionFile(path, names) != 0) {
+        AfxMessageBox("ファイルを開けませんでした : " + path);
+        return;
+    }
+    AssignCellNames(m_board, names);
+    for (int n = 0; n < kCellCount; ++n) {
+        const Cell cell = CellFromNumber(n);
+        RefreshCellButton(cell.column, cell.row);
+    }
+}
+
+void CBoardDialog::paintEvent(QPaintEvent* event)
+{
+    if (!isMinimized()) {
+        CDialog::paintEvent(event);
+        return;
+    }
+    // Only window systems that paint minimised windows get here.
+    QPainter painter(this);
+    const int side = style()->pixelMetric(QStyle::PM_LargeIconSize);
+    const QPoint at = MinimisedIconOrigin(width(), height(), side, side);
+    m_icon.paint(&painter, QRect(at, QSize(side, side)));
+}

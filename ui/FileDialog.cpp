@@ -1,1 +1,29 @@
-// placeholder
+// Zelvanto — file dialogs.
+#include "ui/FileDialog.h"
+
+#include "app/WinApp.h"
+#include "res/DialogTemplate.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+CFileDialog::CFileDialog(bool openFileDialog)
+    : m_open(openFileDialog)
+{
+}
+
+int CFileDialog::DoModal()
+{
+    QFileDialog dialog(AfxGetMainWnd());
+    // Qt's own dialog behaves the same on every desktop, and a typed name
+    // that does not exist is still accepted for opening.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, m_open);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return IDCANCEL;
+    m_path = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+    return IDOK;
+}

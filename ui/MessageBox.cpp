@@ -1,1 +1,28 @@
-// placeholder
+// Zelvanto — message boxes.
+#include "ui/MessageBox.h"
+
+#include "app/WinApp.h"
+#include "res/DialogTemplate.h"
+
+#include <QMessageBox>
+
+namespace {
+MessageBoxObserver g_observer;
+}
+
+void SetMessageBoxObserver(MessageBoxObserver observer) { g_observer = std::move(observer); }
+
+int AfxMessageBox(const QString& text)
+{
+    QWidget* owner = AfxGetMainWnd();
+    if (g_observer) {
+        g_observer({AfxAppDisplayName(), text, true, true, owner});
+        return IDOK;
+    }
+    QMessageBox box(QMessageBox::Warning, AfxAppDisplayName(), text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText); // paths may hold anything, '<' included
+    box.exec();
+    return IDOK;
+}
+
+int AfxMessageBox(const std::string& text) { return AfxMessageBox(QString::fromStdString(text)); }

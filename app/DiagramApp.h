@@ -1,0 +1,14 @@
+// Zelvanto — the application object.
+#pragma once
+
+#include "app/WinApp.h"
+
+class CDiagramApp : public CWinApp {
+public:
+    CDiagramApp() = default;
+    // Runs the main dialog once; returns false so that the program ends with
+    // the dialog.
+    bool InitInstance() override;
+};
+
+extern CDiagramApp theApp;

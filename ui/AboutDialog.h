@@ -1,0 +1,12 @@
+// Zelvanto — the About box: icon, product and version, a notice line, OK.
+#pragma once
+
+#include "ui/Dialog.h"
+
+inline constexpr int IDD_ABOUTBOX = 100;
+
+class CAboutDialog : public CDialog {
+    Q_OBJECT
+public:
+    CAboutDialog();
+};

@@ -1,0 +1,69 @@
+// Zelvanto — the main dialog: the board as 81 square buttons, the path field
+// and the five command buttons. It owns the document (the board grid) and the
+// piece catalogue, and every user action is one of its handlers.
+#pragma once
+
+#include "board/BitmapCatalog.h"
+#include "board/BoardGrid.h"
+#include "ui/Dialog.h"
+
+#include <QIcon>
+
+#include <array>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class SystemMenu;
+
+inline constexpr int IDD_BOARD_DIALOG = 102;
+inline constexpr int IDR_MAINFRAME = 128;
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr unsigned ID_SYSMENU_ABOUT = 0x0010;
+inline constexpr int IDC_PATH_EDIT = 1100;
+inline constexpr int IDC_SAVE = 3;
+inline constexpr int IDC_LOAD = 4;
+inline constexpr int IDC_CLEAR = 5;
+inline constexpr int ID_HELP = 0xE146;
+
+// Appends the separator and the About entry to menu when text is not empty.
+void AppendAboutEntry(SystemMenu* menu, const QString& text);
+
+class CBoardDialog : public CDialog {
+    Q_OBJECT
+public:
+    explicit CBoardDialog(QWidget* parent = nullptr);
+    ~CBoardDialog() override;
+
+    const BoardGrid& board() const { return m_board; }
+    const BitmapCatalog* catalog() const { return m_catalog.get(); }
+    QPushButton* cellButton(int column, int row) const;
+
+    // The handlers, public so that tests can drive them directly.
+    void OnCellClicked(int column, int row);
+    void OnCreateDiagram();
+    void OnSavePosition();
+    void OnLoadPosition();
+    void OnClearBoard();
+    void OnHelp();
+    void OnSysCommand(unsigned id, long long lParam) override;
+
+    void ResetBoard();
+    void RefreshCellButton(int column, int row);
+    void RefreshAllCellButtons();
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(int id) override;
+    void CreateControlBlock(const ControlTemplate& block) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void DoDataExchange();
+
+    QIcon m_icon;
+    QLineEdit* m_pathEdit = nullptr;
+    std::array<QPushButton*, kCellCount> m_cellButtons{}; // by button position
+    BoardGrid m_board;
+    std::unique_ptr<BitmapCatalog> m_catalog;
+};
