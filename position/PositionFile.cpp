@@ -1,1 +1,300 @@
-// placeholder
+// Zelvanto — position files: 81 piece picture names, one per line.
+#include "position/PositionFile.h"
+
+#include "app/SafeFile.h"
+#include "board/BoardGrid.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace {
+
+constexpr char kEndOfText = '\x1a';
+constexpr size_t kLineCount = kCellCount;
+
+// One conversion direction of glibc's iconv, closed again on scope exit. The
+// descriptor is opened per call, so concurrent callers share no state.
+class Converter {
+public:
+    Converter(const char* to, const char* from)
+        : m_cd(::iconv_open(to, from))
+    {
+    }
+    ~Converter()
+    {
+        if (isOpen())
+            ::iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool isOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts text into out. Where the converter stops at a byte it cannot
+    // take, keepByte(rest) decides: true copies that one byte unchanged and
+    // goes on after it, false gives up (returns false).
+    template <class KeepByte>
+    bool convert(std::string_view text, std::string& out, KeepByte keepByte) const
+    {
+        out.clear();
+        ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(text.data()); // iconv never writes its input
+        size_t inLeft = text.size();
+        char buffer[4096];
+        while (inLeft > 0) {
+            char* o = buffer;
+            size_t oLeft = sizeof buffer;
+            const size_t result = ::iconv(m_cd, &in, &inLeft, &o, &oLeft);
+            out.append(buffer, static_cast<size_t>(o - buffer));
+            if (result != static_cast<size_t>(-1) || errno == E2BIG)
+                continue;
+            if ((errno != EILSEQ && errno != EINVAL) || !keepByte(std::string_view(in, inLeft)))
+                return false;
+            out.push_back(*in);
+            ++in;
+            --inLeft;
+        }
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// The length of the well-formed UTF-8 character at the start of text (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+size_t Utf8CharLength(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continuation = [&](size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    if (text.empty())
+        return 0;
+    const unsigned char b0 = byte(0);
+    if (b0 < 0x80)
+        return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return continuation(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (!continuation(1) || !continuation(2))
+            return 0;
+        if ((b0 == 0xE0 && byte(1) < 0xA0) || (b0 == 0xED && byte(1) >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3))
+            return 0;
+        if ((b0 == 0xF0 && byte(1) < 0x90) || (b0 == 0xF4 && byte(1) >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    while (!text.empty()) {
+        const size_t n = Utf8CharLength(text);
+        if (n == 0)
+            return false;
+        text.remove_prefix(n);
+    }
+    return true;
+}
+
+bool HasNonAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// CP932 to UTF-8. Bytes that are not CP932 stay as they are, so a stray byte
+// in a Windows file survives a load and a later save unchanged.
+std::string DecodeCp932(const Converter& fromCp932, std::string_view bytes)
+{
+    std::string out;
+    if (!fromCp932.isOpen() || !fromCp932.convert(bytes, out, [](std::string_view) { return true; }))
+        return std::string(bytes);
+    return out;
+}
+
+// UTF-8 to CP932; false for a character that CP932 lacks. A byte that is not
+// UTF-8 at all is one that a CP932 load kept as it stood, and goes back out
+// as it came in.
+bool EncodeCp932(const Converter& toCp932, std::string_view name, std::string& out)
+{
+    return toCp932.isOpen()
+        && toCp932.convert(name, out, [](std::string_view rest) { return Utf8CharLength(rest) == 0; });
+}
+
+// The bytes of the text that a reader takes: everything before the first
+// 0x1A, and of that no more than the first 81 lines.
+struct SplitResult {
+    int status = kPositionOk;
+    std::vector<std::string_view> lines;
+};
+
+SplitResult SplitLines(std::string_view text)
+{
+    SplitResult result;
+    text = text.substr(0, text.find(kEndOfText));
+    size_t pos = 0;
+    while (result.lines.size() < kLineCount && pos < text.size()) {
+        const size_t lf = text.find('\n', pos);
+        size_t end = lf == std::string_view::npos ? text.size() : lf;
+        if (lf != std::string_view::npos && end > pos && text[end - 1] == '\r')
+            --end;
+        if (end - pos > kMaxPositionLineBytes) {
+            result.status = kPositionLineTooLong;
+            return result;
+        }
+        result.lines.push_back(text.substr(pos, end - pos));
+        pos = lf == std::string_view::npos ? text.size() : lf + 1;
+    }
+    return result;
+}
+
+// Reads the part of a file that ParsePosition looks at, and no more: up to
+// the 81st line feed or the first 0x1A, or until the current line is already
+// too long. However large the file, that is at most 81 lines of 64 KiB plus
+// one read buffer.
+int ReadPositionText(const std::string& path, std::string& text)
+{
+    text.clear();
+    if (path.find('\0') != std::string::npos)
+        return EINVAL;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    int status = 0;
+    if (::fstat(fd, &st) != 0)
+        status = errno;
+    else if (S_ISDIR(st.st_mode))
+        status = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        status = EINVAL; // a FIFO or device could block or never end
+    size_t lineStart = 0;
+    int lineFeeds = 0;
+    bool done = status != 0;
+    char buffer[65536];
+    while (!done) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            status = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        const size_t scanFrom = text.size();
+        text.append(buffer, static_cast<size_t>(n));
+        for (size_t i = scanFrom; i < text.size(); ++i) {
+            if (text[i] == kEndOfText) {
+                text.resize(i);
+                done = true;
+                break;
+            }
+            if (text[i] == '\n') {
+                lineStart = i + 1;
+                if (++lineFeeds == kCellCount) {
+                    text.resize(i + 1);
+                    done = true;
+                    break;
+                }
+            }
+        }
+        // The line end's CR may still follow, hence the + 1; past that the
+        // line is too long whatever comes, and ParsePosition will say so.
+        if (text.size() - lineStart > kMaxPositionLineBytes + 1)
+            done = true;
+    }
+    ::close(fd);
+    if (status)
+        text.clear();
+    return status;
+}
+
+} // namespace
+
+int ParsePosition(const std::string& bytes, std::vector<std::string>& names)
+{
+    const SplitResult split = SplitLines(bytes);
+    if (split.status != kPositionOk)
+        return split.status;
+
+    bool utf8 = true;
+    for (const std::string_view line : split.lines)
+        utf8 = utf8 && IsValidUtf8(line);
+
+    std::vector<std::string> decoded(kLineCount);
+    if (utf8) {
+        for (size_t i = 0; i < split.lines.size(); ++i)
+            decoded[i] = split.lines[i];
+    } else {
+        const Converter fromCp932("UTF-8", "CP932");
+        for (size_t i = 0; i < split.lines.size(); ++i)
+            decoded[i] = DecodeCp932(fromCp932, split.lines[i]);
+    }
+    names.swap(decoded);
+    return kPositionOk;
+}
+
+std::string EncodePosition(const std::vector<std::string>& names, PositionEncoding* used)
+{
+    static const std::string kNoName;
+    const auto nameAt = [&](size_t i) -> const std::string& { return i < names.size() ? names[i] : kNoName; };
+
+    // CP932 only where loading the file gives every name back exactly: some
+    // characters share a CP932 code (U+301C and U+FF5E, U+00A5 and '\'), and
+    // CP932 bytes can happen to form UTF-8, which the reader would prefer.
+    std::string cp932;
+    bool cp932Works = true;
+    {
+        const Converter toCp932("CP932", "UTF-8");
+        const Converter fromCp932("UTF-8", "CP932");
+        std::string encoded;
+        for (size_t i = 0; i < kLineCount && cp932Works; ++i) {
+            const std::string& name = nameAt(i);
+            cp932Works = EncodeCp932(toCp932, name, encoded) && DecodeCp932(fromCp932, encoded) == name;
+            cp932 += encoded;
+            cp932 += "\r\n";
+        }
+    }
+    if (cp932Works && !(HasNonAscii(cp932) && IsValidUtf8(cp932))) {
+        if (used)
+            *used = PositionEncoding::Cp932;
+        return cp932;
+    }
+
+    std::string utf8;
+    for (size_t i = 0; i < kLineCount; ++i) {
+        utf8 += nameAt(i);
+        utf8 += "\r\n";
+    }
+    if (used)
+        *used = PositionEncoding::Utf8;
+    return utf8;
+}
+
+int ReadPositionFile(const std::string& path, std::vector<std::string>& names)
+{
+    std::string text;
+    if (const int status = ReadPositionText(path, text))
+        return status;
+    return ParsePosition(text, names);
+}
+
+int WritePositionFile(const std::string& path, const std::vector<std::string>& names)
+{
+    return ReplaceFileAtomically(path, EncodePosition(names));
+}

@@ -8,7 +8,9 @@ inline constexpr size_t kMaxPositionLineBytes = 64 * 1024;
 
 enum class PositionEncoding { Utf8, Cp932 };
 
-// Status codes: 0 on success.
+// Status codes: 0 on success. The file functions also return errno values
+// (always positive) for files that cannot be read or written, so every
+// failure is non-zero and the two kinds never collide.
 inline constexpr int kPositionOk = 0;
 inline constexpr int kPositionLineTooLong = -1; // a line longer than 64 KiB
 
@@ -17,17 +19,23 @@ inline constexpr int kPositionLineTooLong = -1; // a line longer than 64 KiB
 // name. A 0x1A byte ends the text; a last line without an ending counts;
 // missing lines give empty names and lines after the 81st are ignored. A
 // text that is valid UTF-8 is taken as UTF-8, any other as CP932, keeping
-// bytes that are not valid CP932 as they stand.
+// bytes that are not valid CP932 as they stand. Only the lines that are used
+// count: a line after the 81st may be of any length or encoding. A line is
+// too long when its name (without the line end) exceeds
+// kMaxPositionLineBytes; then names are left untouched.
 int ParsePosition(const std::string& bytes, std::vector<std::string>& names);
 
 // The bytes of a position file for these 81 names: each name, then CR LF.
 // CP932 when every name survives the round trip through it and the result
-// could not be mistaken for UTF-8; UTF-8 otherwise.
+// could not be mistaken for UTF-8; UTF-8 otherwise. A byte that is not UTF-8
+// (one a CP932 load kept as it stood) is written back unchanged. Missing
+// names give empty lines and names past the 81st are left out.
 std::string EncodePosition(const std::vector<std::string>& names, PositionEncoding* used = nullptr);
 
 // Reads the whole file and decodes it; the names are only touched on success.
 // Fails (non-zero) for a missing or unreadable file, a directory, a FIFO or a
-// device, a read error, and a line longer than 64 KiB.
+// device, a read error, and a line longer than 64 KiB. Reads no further than
+// the 81st line, so a huge file is fine when its first 81 lines are.
 int ReadPositionFile(const std::string& path, std::vector<std::string>& names);
 
 // Writes atomically (see ReplaceFileAtomically); non-zero on any failure,

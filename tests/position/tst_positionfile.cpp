@@ -1,0 +1,364 @@
+// Zelvanto — tests of position file reading and writing.
+#include "app/SafeFile.h"
+#include "position/PositionFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+Q_DECLARE_METATYPE(PositionEncoding)
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+constexpr int kLines = 81;
+
+std::string Bytes(const QByteArray& bytes) { return bytes.toStdString(); }
+
+// A board whose first names are given; the rest are fill.
+Names Board(const QByteArrayList& leading, const QByteArray& fill = {})
+{
+    Names names(kLines, Bytes(fill));
+    for (int i = 0; i < leading.size() && i < kLines; ++i)
+        names[static_cast<size_t>(i)] = Bytes(leading[i]);
+    return names;
+}
+
+// Each line followed by CR LF, as a saved file holds it.
+QByteArray CrLfLines(const QByteArrayList& lines)
+{
+    QByteArray text;
+    for (const QByteArray& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+QByteArrayList Numbered(int count)
+{
+    QByteArrayList names;
+    for (int i = 0; i < count; ++i)
+        names << "n" + QByteArray::number(i);
+    return names;
+}
+
+// Empty when equal, else the first differing cell, so a failing row says
+// which name went wrong and how.
+QByteArray Difference(const Names& actual, const Names& expected)
+{
+    if (actual.size() != expected.size())
+        return "got " + QByteArray::number(qsizetype(actual.size())) + " names";
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i])
+            return "cell " + QByteArray::number(qsizetype(i)) + ": got <"
+                + QByteArray::fromStdString(actual[i]).toHex(' ') + "> expected <"
+                + QByteArray::fromStdString(expected[i]).toHex(' ') + ">";
+    }
+    return {};
+}
+
+const Names kUntouched = Board({}, "untouched");
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList FolderListing(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Fails one of the writer's system calls the way a real disk does.
+class FailingCalls : public FileSystemCalls {
+public:
+    QByteArray failing;
+    int error = 0;
+
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        // A first short write, so the failure hits a half-written file.
+        if (failing == "write" && !m_wroteOnce) {
+            m_wroteOnce = true;
+            return FileSystemCalls::write(fd, data, size < 7 ? size : 7);
+        }
+        return failing == "write" ? fail() : FileSystemCalls::write(fd, data, size);
+    }
+    int fsync(int fd) override { return failing == "fsync" ? fail() : FileSystemCalls::fsync(fd); }
+    int rename(const char* from, const char* to) override
+    {
+        return failing == "rename" ? fail() : FileSystemCalls::rename(from, to);
+    }
+
+private:
+    int fail()
+    {
+        errno = error;
+        return -1;
+    }
+    bool m_wroteOnce = false;
+};
+
+} // namespace
+
+class TestPositionFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void saveAndLoad_data();
+    void saveAndLoad();
+    void loadReadsOnlyWhatMatters_data();
+    void loadReadsOnlyWhatMatters();
+    void loadRefusesWhatIsNotAFile_data();
+    void loadRefusesWhatIsNotAFile();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+};
+
+void TestPositionFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArrayList>("names"); // the leading names; the rest are empty
+
+    const QByteArray maxLine(int(kMaxPositionLineBytes), 'x');
+    const QByteArrayList allPawns(kLines, "歩");
+
+    QTest::newRow("empty file") << QByteArray() << kPositionOk << QByteArrayList();
+    QTest::newRow("CR LF line ends") << QByteArray("a\r\nb\r\n") << kPositionOk << QByteArrayList{"a", "b"};
+    QTest::newRow("LF line ends") << QByteArray("a\nb\n") << kPositionOk << QByteArrayList{"a", "b"};
+    QTest::newRow("last line without ending") << QByteArray("a\r\nb") << kPositionOk << QByteArrayList{"a", "b"};
+    QTest::newRow("lone CR stays in the name") << QByteArray("a\rb\r\n") << kPositionOk << QByteArrayList{"a\rb"};
+    QTest::newRow("CR at end of text stays") << QByteArray("a\r\nb\r") << kPositionOk << QByteArrayList{"a", "b\r"};
+    QTest::newRow("only the CR before LF is dropped") << QByteArray("a\r\r\n") << kPositionOk << QByteArrayList{"a\r"};
+    QTest::newRow("spaces and empty lines kept")
+        << QByteArray(" a \r\n\r\n\tb \r\n") << kPositionOk << QByteArrayList{" a ", "", "\tb "};
+    QTest::newRow("0x1A ends the text mid-line")
+        << QByteArray("a\r\nb\x1a" "c\r\nd\r\n") << kPositionOk << QByteArrayList{"a", "b"};
+    QTest::newRow("80 lines leave the last cell empty") << CrLfLines(Numbered(80)) << kPositionOk << Numbered(80);
+    QTest::newRow("100 lines use the first 81") << CrLfLines(Numbered(100)) << kPositionOk << Numbered(81);
+
+    QTest::newRow("UTF-8 names") << QByteArray("歩\r\n🙂 \r\n") << kPositionOk << QByteArrayList{"歩", "🙂 "};
+    QTest::newRow("CP932 file from Windows")
+        << QByteArray("\x95\xe0\r\n\x8b\xf3\x94\x92.PNG\r\n\x82\xc6\x8b\xe0\r\n") << kPositionOk
+        << QByteArrayList{"歩", "空白.PNG", "と金"};
+    QTest::newRow("bytes that are not CP932 kept as they stand")
+        << QByteArray("\x95\xe0\xff\r\n\x81 x\r\n\x80") << kPositionOk
+        << QByteArrayList{"歩\xff", "\x81 x", "\x80"};
+    QTest::newRow("one CP932 line makes the whole text CP932")
+        << QByteArray("\xe6\xad\xa9\r\n\x95\xe0\r\n") << kPositionOk << QByteArrayList{"豁ｩ", "歩"};
+    QTest::newRow("bytes after 0x1A do not decide the encoding")
+        << QByteArray("\xe6\xad\xa9\r\n\x1a\x95\xe0") << kPositionOk << QByteArrayList{"歩"};
+    QTest::newRow("line after the 81st does not decide the encoding")
+        << QByteArray("歩\n").repeated(kLines) + "\x95\xe0" << kPositionOk << allPawns;
+
+    QTest::newRow("64 KiB line") << maxLine + "\r\n" << kPositionOk << QByteArrayList{maxLine};
+    QTest::newRow("64 KiB last line without ending") << "a\n" + maxLine << kPositionOk << QByteArrayList{"a", maxLine};
+    QTest::newRow("64 KiB + 1 line") << maxLine + "y\r\nb\r\n" << kPositionLineTooLong << QByteArrayList();
+    QTest::newRow("64 KiB + 1 last line without ending") << "a\n" + maxLine + "y" << kPositionLineTooLong
+                                                          << QByteArrayList();
+    QTest::newRow("64 KiB and a lone CR") << maxLine + "\r" << kPositionLineTooLong << QByteArrayList();
+    QTest::newRow("long line after the 81st ignored")
+        << CrLfLines(Numbered(81)) + QByteArray(200000, 'x') << kPositionOk << Numbered(81);
+    QTest::newRow("long line after 0x1A ignored")
+        << "a\x1a" + QByteArray(200000, 'x') << kPositionOk << QByteArrayList{"a"};
+}
+
+void TestPositionFile::parse()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(QByteArrayList, names);
+
+    Names parsed = kUntouched;
+    QCOMPARE(ParsePosition(Bytes(file), parsed), status);
+    const QByteArray difference = Difference(parsed, status == kPositionOk ? Board(names) : kUntouched);
+    QVERIFY2(difference.isEmpty(), difference.constData());
+}
+
+void TestPositionFile::saveAndLoad_data()
+{
+    QTest::addColumn<QByteArrayList>("names");
+    QTest::addColumn<QByteArray>("fill"); // for the cells after the given names
+    QTest::addColumn<PositionEncoding>("encoding");
+    QTest::addColumn<QByteArray>("file");
+
+    const auto utf8 = PositionEncoding::Utf8;
+    const auto cp932 = PositionEncoding::Cp932;
+    const QByteArray emptyLines = QByteArray("\r\n").repeated(kLines);
+    const auto padded = [](const QByteArray& lines, int count) {
+        return lines + QByteArray("\r\n").repeated(kLines - count);
+    };
+
+    // 810 bytes: 8B F3 94 92 2E 50 4E 47 0D 0A, 81 times.
+    QTest::newRow("cleared board") << QByteArrayList() << QByteArray("空白.PNG") << cp932
+                                   << QByteArray("\x8b\xf3\x94\x92.PNG\r\n").repeated(kLines);
+    QTest::newRow("empty names") << QByteArrayList() << QByteArray() << cp932 << emptyLines;
+    QTest::newRow("spaces kept") << QByteArrayList{" a ", "b  ", "", " "} << QByteArray() << cp932
+                                 << padded(" a \r\nb  \r\n\r\n \r\n", 4);
+    QTest::newRow("lone and trailing CR in names") << QByteArrayList{"a\rb", "c\r"} << QByteArray() << cp932
+                                                   << padded("a\rb\r\nc\r\r\n", 2);
+    QTest::newRow("kanji and kana as CP932") << QByteArrayList{"歩", "と金", "ﾄ"} << QByteArray() << cp932
+                                             << padded("\x95\xe0\r\n\x82\xc6\x8b\xe0\r\n\xc4\r\n", 3);
+    QTest::newRow("emoji forces UTF-8") << QByteArrayList{"歩", "🙂.png"} << QByteArray() << utf8
+                                        << padded("歩\r\n🙂.png\r\n", 2);
+    // CP932 has these, but reads them back as U+FF5E and '\'.
+    QTest::newRow("wave dash forces UTF-8") << QByteArrayList{"歩", "〜"} << QByteArray() << utf8
+                                            << padded("歩\r\n〜\r\n", 2);
+    QTest::newRow("yen sign forces UTF-8") << QByteArrayList{"¥.png"} << QByteArray() << utf8
+                                           << padded("¥.png\r\n", 1);
+    // As CP932 this would be C3 A9, which a reader takes for UTF-8 "é".
+    QTest::newRow("CP932 bytes that read as UTF-8 force UTF-8")
+        << QByteArrayList{"ﾃｩ"} << QByteArray() << utf8 << padded("ﾃｩ\r\n", 1);
+    // As a CP932 load leaves them: a save must give the same file back.
+    QTest::newRow("bytes kept from a Windows file go back unchanged")
+        << QByteArrayList{"歩\xff", "\x80"} << QByteArray() << cp932 << padded("\x95\xe0\xff\r\n\x80\r\n", 2);
+}
+
+void TestPositionFile::saveAndLoad()
+{
+    QFETCH(QByteArrayList, names);
+    QFETCH(QByteArray, fill);
+    QFETCH(PositionEncoding, encoding);
+    QFETCH(QByteArray, file);
+    const Names board = Board(names, fill);
+
+    PositionEncoding used = encoding == PositionEncoding::Utf8 ? PositionEncoding::Cp932 : PositionEncoding::Utf8;
+    QCOMPARE(QByteArray::fromStdString(EncodePosition(board, &used)), file);
+    QCOMPARE(used, encoding);
+
+    // Through a real file, over a longer old one that must vanish entirely.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("position.txt");
+    QVERIFY(WriteBytes(path, QByteArray(20000, 'o')));
+    QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), board), 0);
+    QCOMPARE(FileBytes(path), file);
+
+    Names loaded = kUntouched;
+    QCOMPARE(ReadPositionFile(Bytes(path.toUtf8()), loaded), kPositionOk);
+    const QByteArray difference = Difference(loaded, board);
+    QVERIFY2(difference.isEmpty(), difference.constData());
+}
+
+void TestPositionFile::loadReadsOnlyWhatMatters_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<qint64>("size"); // the rest up to here is a sparse run of zero bytes
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArrayList>("names");
+
+    const qint64 huge = qint64(8) << 30;
+    QTest::newRow("81 lines, then gigabytes") << CrLfLines(Numbered(81)) << huge << kPositionOk << Numbered(81);
+    QTest::newRow("0x1A, then gigabytes") << QByteArray("a\r\n\x95\xe0\x1a") << huge << kPositionOk
+                                          << QByteArrayList{"a", "歩"};
+    QTest::newRow("one line of gigabytes") << QByteArray("a\r\n") << huge << kPositionLineTooLong
+                                           << QByteArrayList();
+    QTest::newRow("64 KiB + 1 line") << QByteArray() << qint64(kMaxPositionLineBytes + 1) << kPositionLineTooLong
+                                     << QByteArrayList();
+}
+
+void TestPositionFile::loadReadsOnlyWhatMatters()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(qint64, size);
+    QFETCH(int, status);
+    QFETCH(QByteArrayList, names);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("big.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(start), start.size());
+    QVERIFY(file.resize(size));
+    file.close();
+
+    Names loaded = kUntouched;
+    QCOMPARE(ReadPositionFile(Bytes(path.toUtf8()), loaded), status);
+    const QByteArray difference = Difference(loaded, status == kPositionOk ? Board(names) : kUntouched);
+    QVERIFY2(difference.isEmpty(), difference.constData());
+}
+
+void TestPositionFile::loadRefusesWhatIsNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("missing file") << "missing" << ENOENT;
+    QTest::newRow("directory") << "directory" << EISDIR;
+    QTest::newRow("FIFO without a writer") << "fifo" << EINVAL;
+    QTest::newRow("endless device") << "device" << EINVAL;
+}
+
+void TestPositionFile::loadRefusesWhatIsNotAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath("position");
+    if (kind == "directory")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(path.toUtf8().constData(), 0600), 0);
+    else if (kind == "device")
+        path = "/dev/zero";
+
+    Names loaded = kUntouched;
+    QCOMPARE(ReadPositionFile(Bytes(path.toUtf8()), loaded), status);
+    const QByteArray difference = Difference(loaded, kUntouched);
+    QVERIFY2(difference.isEmpty(), difference.constData());
+}
+
+void TestPositionFile::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QByteArray>("failing");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("disk full while writing") << QByteArray("write") << ENOSPC;
+    QTest::newRow("sync fails") << QByteArray("fsync") << EIO;
+    QTest::newRow("rename fails") << QByteArray("rename") << EXDEV;
+}
+
+void TestPositionFile::failedSaveKeepsOldFile()
+{
+    QFETCH(QByteArray, failing);
+    QFETCH(int, error);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("position.txt");
+    const QByteArray old = CrLfLines({"old", "position"});
+    QVERIFY(WriteBytes(path, old));
+
+    FailingCalls calls;
+    calls.failing = failing;
+    calls.error = error;
+    {
+        ScopedFileSystemCalls scoped(calls);
+        QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), Board({}, "空白.PNG")), error);
+    }
+    QCOMPARE(FileBytes(path), old);
+    QCOMPARE(FolderListing(dir.path()), QStringList{"position.txt"});
+}
+
+QTEST_GUILESS_MAIN(TestPositionFile)
+#include "tst_positionfile.moc"
