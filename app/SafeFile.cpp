@@ -187,6 +187,10 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes)
             return EINVAL; // never turn a FIFO or device node into a file
         keepMode = st.st_mode & 07777; // a replaced file keeps its permissions
         mode = &keepMode;
+    } else if (errno != ENOENT) {
+        // Only a missing target may be created. A link that loops, or a path
+        // we may not look at, would otherwise be replaced by a plain file.
+        return errno;
     }
     std::string temp;
     if (int status = WriteTemporary(target, bytes, temp, mode))

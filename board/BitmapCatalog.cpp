@@ -1,1 +1,48 @@
-// placeholder
+// Zelvanto — the piece pictures shown on the square buttons.
+#include "board/BitmapCatalog.h"
+
+#include "board/ImageDirectory.h"
+
+#include <boost/make_shared.hpp>
+
+#include <utility>
+
+VeskBitmap::VeskBitmap(const std::string& path)
+{
+    // A file that is not a picture within the limits leaves the picture
+    // empty; its square button then simply shows nothing.
+    (void)m_picture.Load(path);
+}
+
+VeskBitmap::VeskBitmap(Picture picture)
+    : m_picture(std::move(picture))
+{
+}
+
+VeskBitmap::~VeskBitmap() = default;
+
+BitmapCatalog BuildCatalog(const std::string& appDir, DirectoryListing& listing)
+{
+    const std::string dir = ImageDirectoryPath(appDir);
+    BitmapCatalog catalog;
+    for (const std::string& name : EnumerateImageFiles(listing, dir)) {
+        // Assigning, not inserting: were a name listed twice, the later
+        // picture would be the one kept, as with any re-read of a file.
+        catalog[name] = boost::make_shared<VeskBitmap>(dir + name);
+    }
+    return catalog;
+}
+
+BitmapCatalog BuildCatalog(const std::string& appDir)
+{
+    SystemDirectoryListing listing;
+    return BuildCatalog(appDir, listing);
+}
+
+BitmapHandle LookupBitmap(const BitmapCatalog& catalog, const std::string& name)
+{
+    const auto it = catalog.find(name);
+    if (it == catalog.end() || !it->second)
+        return nullptr;
+    return it->second->handle();
+}

@@ -1,1 +1,97 @@
-// placeholder
+// Zelvanto — listing the image folder.
+#include "board/ImageDirectory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+
+DIR* AsDir(void* dir) { return static_cast<DIR*>(dir); }
+
+bool IsDots(const std::string& name) { return name == "." || name == ".."; }
+
+} // namespace
+
+SystemDirectoryListing::~SystemDirectoryListing()
+{
+    if (m_dir)
+        ::closedir(AsDir(m_dir));
+}
+
+bool SystemDirectoryListing::Open(const std::string& dir)
+{
+    if (m_dir) {
+        ::closedir(AsDir(m_dir));
+        m_dir = nullptr;
+    }
+    m_path = dir;
+    // A name with a NUL byte would silently name another folder.
+    if (dir.empty() || dir.find('\0') != std::string::npos)
+        return false;
+    m_dir = ::opendir(dir.c_str());
+    return m_dir != nullptr;
+}
+
+bool SystemDirectoryListing::Next(DirectoryEntry& entry)
+{
+    if (!m_dir)
+        return false;
+    const dirent* d = ::readdir(AsDir(m_dir));
+    if (!d) {
+        // End of the folder, or a read error: either way nothing more can be
+        // listed, so let the handle go now rather than with the object.
+        ::closedir(AsDir(m_dir));
+        m_dir = nullptr;
+        return false;
+    }
+    entry.name.assign(d->d_name, std::strlen(d->d_name));
+    switch (d->d_type) {
+    case DT_DIR:
+        entry.isDirectory = true;
+        break;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        // A link counts as what it points to; some file systems report no
+        // type at all. stat() relative to the open folder follows the link;
+        // when it cannot (dangling, a loop, the entry gone meanwhile) the
+        // entry is taken for a file, which then simply fails to load.
+        struct stat st;
+        entry.isDirectory = ::fstatat(::dirfd(AsDir(m_dir)), d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        break;
+    }
+    default:
+        entry.isDirectory = false;
+        break;
+    }
+    return true;
+}
+
+std::string ImageDirectoryPath(const std::string& appDir) { return appDir + "image/"; }
+
+std::vector<std::string> EnumerateImageFiles(DirectoryListing& listing, const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (!listing.Open(dir))
+        return names;
+    DirectoryEntry entry;
+    while (listing.Next(entry)) {
+        if (IsDots(entry.name))
+            continue;
+        // The first sub-folder ends the listing: every entry after it, files
+        // included, is left out, both from the catalogue and from the
+        // selection list, so the two always agree.
+        if (entry.isDirectory)
+            break;
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+std::vector<std::string> EnumerateImageFiles(const std::string& appDir)
+{
+    SystemDirectoryListing listing;
+    return EnumerateImageFiles(listing, ImageDirectoryPath(appDir));
+}

@@ -1,0 +1,234 @@
+// The piece picture catalogue: what gets an entry, what decodes, and lookup.
+#include "board/BitmapCatalog.h"
+#include "board/BoardGrid.h"
+#include "board/ImageDirectory.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+QByteArray PngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 Crc32(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        crc ^= static_cast<quint8>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void AppendChunk(QByteArray& png, const QByteArray& type, const QByteArray& data)
+{
+    auto be32 = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    png += be32(static_cast<quint32>(data.size()));
+    png += type + data;
+    png += be32(Crc32(type + data));
+}
+
+// A well-formed PNG header announcing a picture far beyond any sane size.
+QByteArray HugeDimensionPng()
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const QByteArray ihdr("\x00\x01\x00\x00" "\x00\x01\x00\x00" "\x08\x06\x00\x00\x00", 13); // 65536 x 65536 RGBA
+    AppendChunk(png, "IHDR", ihdr);
+    AppendChunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    AppendChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+void WriteFile(const std::string& path, const QByteArray& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+struct ImageFolder {
+    QTemporaryDir tmp;
+    std::string app;
+    std::string image;
+    ImageFolder()
+    {
+        app = tmp.path().toStdString() + "/";
+        image = ImageDirectoryPath(app);
+        ::mkdir(image.c_str(), 0755);
+    }
+    void Add(const std::string& name, const QByteArray& bytes) { WriteFile(image + name, bytes); }
+};
+
+// Gives a fixed list of files, whatever the folder holds.
+class FakeListing : public DirectoryListing {
+public:
+    explicit FakeListing(std::vector<DirectoryEntry> entries) : m_entries(std::move(entries)) {}
+    bool Open(const std::string&) override { m_next = 0; return true; }
+    bool Next(DirectoryEntry& entry) override
+    {
+        if (m_next >= m_entries.size())
+            return false;
+        entry = m_entries[m_next++];
+        return true;
+    }
+
+private:
+    std::vector<DirectoryEntry> m_entries;
+    size_t m_next = 0;
+};
+
+std::vector<std::string> Keys(const BitmapCatalog& catalog)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, bitmap] : catalog)
+        keys.push_back(key);
+    return keys;
+}
+
+const std::string kJapaneseName = "先手 の 歩 .PNG";
+const std::string kNotUtf8Name = "\x95\xE0.PNG"; // Shift_JIS bytes, as some archives unpack
+
+} // namespace
+
+class TestBitmapCatalog : public QObject {
+    Q_OBJECT
+private slots:
+    void badInputZoo();
+    void everyKeyGetsItsOwnPicture();
+    void listingStopsAtFirstSubFolder();
+    void noImageFolderGivesEmptyCatalogue();
+    void lookup_data();
+    void lookup();
+};
+
+void TestBitmapCatalog::badInputZoo()
+{
+    ImageFolder folder;
+    folder.Add(kBlankPieceName, PngBytes(12, 12));
+    folder.Add(kJapaneseName, PngBytes(11, 13));
+    folder.Add(kNotUtf8Name, PngBytes(5, 7));
+    folder.Add("notes.txt", "not a picture\n");
+    folder.Add("empty.png", QByteArray());
+    folder.Add("truncated.png", PngBytes(12, 12).left(40));
+    folder.Add("huge.png", HugeDimensionPng());
+    folder.Add("unreadable.png", PngBytes(12, 12));
+    QVERIFY(::chmod((folder.image + "unreadable.png").c_str(), 0) == 0);
+    QVERIFY(::mkfifo((folder.image + "pipe.png").c_str(), 0644) == 0);
+    QVERIFY(::symlink("loop.png", (folder.image + "loop.png").c_str()) == 0);
+    QVERIFY(::symlink("missing.png", (folder.image + "dangling.png").c_str()) == 0);
+    QVERIFY(::symlink(kBlankPieceName.c_str(), (folder.image + "link.png").c_str()) == 0);
+
+    // A FIFO without a writer must not block this.
+    const BitmapCatalog catalog = BuildCatalog(folder.app);
+
+    std::vector<std::string> expected = {kBlankPieceName, kJapaneseName, kNotUtf8Name, "notes.txt",
+                                         "empty.png", "truncated.png", "huge.png", "unreadable.png",
+                                         "pipe.png", "loop.png", "dangling.png", "link.png"};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(Keys(catalog), expected);
+    for (const auto& [key, bitmap] : catalog)
+        QVERIFY2(bitmap, key.c_str()); // an entry always holds a VeskBitmap
+
+    const BitmapHandle blank = LookupBitmap(catalog, kBlankPieceName);
+    QVERIFY(blank);
+    QCOMPARE(blank->size(), QSize(12, 12));
+    const BitmapHandle japanese = LookupBitmap(catalog, kJapaneseName);
+    QVERIFY(japanese);
+    QCOMPARE(japanese->size(), QSize(11, 13));
+    const BitmapHandle viaLink = LookupBitmap(catalog, "link.png");
+    QVERIFY(viaLink);
+    QCOMPARE(viaLink->size(), QSize(12, 12));
+    // The key keeps the raw bytes; the file is found under them.
+    const BitmapHandle raw = LookupBitmap(catalog, kNotUtf8Name);
+    QVERIFY(raw);
+    QCOMPARE(raw->size(), QSize(5, 7));
+
+    for (const char* bad : {"notes.txt", "empty.png", "truncated.png", "huge.png", "pipe.png", "loop.png", "dangling.png"})
+        QVERIFY2(!LookupBitmap(catalog, bad), bad);
+    // Permission bits do not stop root from reading.
+    if (::geteuid() != 0)
+        QVERIFY(!LookupBitmap(catalog, "unreadable.png"));
+}
+
+void TestBitmapCatalog::everyKeyGetsItsOwnPicture()
+{
+    // Each file has a size of its own, so a picture filed under the wrong
+    // name shows up as a size mismatch.
+    ImageFolder folder;
+    const int count = 60;
+    for (int i = 1; i <= count; ++i)
+        folder.Add("piece" + std::to_string(i) + ".png", PngBytes(i, 1 + i % 7));
+    const BitmapCatalog catalog = BuildCatalog(folder.app);
+    QCOMPARE(static_cast<int>(catalog.size()), count);
+    for (int i = 1; i <= count; ++i) {
+        const BitmapHandle h = LookupBitmap(catalog, "piece" + std::to_string(i) + ".png");
+        QVERIFY(h);
+        QCOMPARE(h->size(), QSize(i, 1 + i % 7));
+    }
+}
+
+void TestBitmapCatalog::listingStopsAtFirstSubFolder()
+{
+    ImageFolder folder;
+    folder.Add("a.png", PngBytes(3, 3));
+    folder.Add("b.png", PngBytes(4, 4));
+    FakeListing listing({{".", true}, {"a.png", false}, {"..", true}, {"sub", true}, {"b.png", false}});
+    const BitmapCatalog catalog = BuildCatalog(folder.app, listing);
+    QCOMPARE(Keys(catalog), std::vector<std::string>{"a.png"});
+    QVERIFY(LookupBitmap(catalog, "a.png"));
+    QVERIFY(!LookupBitmap(catalog, "b.png"));
+}
+
+void TestBitmapCatalog::noImageFolderGivesEmptyCatalogue()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(BuildCatalog(tmp.path().toStdString() + "/").empty());
+    QVERIFY(BuildCatalog(tmp.path().toStdString() + "/missing/").empty());
+}
+
+void TestBitmapCatalog::lookup_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("exact name") << QByteArray(kBlankPieceName.c_str()) << true;
+    QTest::newRow("extension in lower case") << QByteArray("空白.png") << false;
+    QTest::newRow("trailing space") << QByteArray("空白.PNG ") << false;
+    QTest::newRow("proper prefix") << QByteArray("空白") << false;
+    QTest::newRow("with a directory part") << QByteArray("image/空白.PNG") << false;
+    QTest::newRow("empty name") << QByteArray() << false;
+    QTest::newRow("catalogued non-picture") << QByteArray("notes.txt") << false;
+    QTest::newRow("never catalogued") << QByteArray("歩.PNG") << false;
+}
+
+void TestBitmapCatalog::lookup()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, found);
+    ImageFolder folder;
+    folder.Add(kBlankPieceName, PngBytes(12, 12));
+    folder.Add("notes.txt", "text");
+    const BitmapCatalog catalog = BuildCatalog(folder.app);
+    QCOMPARE(catalog.size(), size_t(2));
+    QCOMPARE(LookupBitmap(catalog, name.toStdString()) != nullptr, found);
+    QCOMPARE(catalog.size(), size_t(2)); // a lookup never adds an entry
+}
+
+QTEST_GUILESS_MAIN(TestBitmapCatalog)
+#include "test_bitmap_catalog.moc"
