@@ -15,3 +15,6 @@ bool FileExists(const std::string& path);
 // dir + the lowest-numbered free name at or above `from`, or "" when every
 // one of the 10000 names is taken. dir ends in '/'.
 std::string FindFreeOutputName(const std::string& dir, int from = 0);
+
+// The number of that name, or -1 when none is free.
+int FindFreeOutputNumber(const std::string& dir, int from = 0);

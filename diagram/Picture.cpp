@@ -1,1 +1,313 @@
-// placeholder
+// Zelvanto — our picture layer over QImage.
+#include "diagram/Picture.h"
+
+#include "app/SafeFile.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool WithinLimits(const QSize& size, const PictureLimits& limits)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= limits.maxSide &&
+           size.height() <= limits.maxSide &&
+           static_cast<qint64>(size.width()) * size.height() <= limits.maxPixels;
+}
+
+// Qt's own ceiling on what one decode may allocate, in MiB. Eight bytes a
+// pixel covers the widest format a decoder produces (16 bits per channel), so
+// a picture within maxPixels always fits while a lying header cannot make the
+// decoder allocate far beyond it. It catches formats that do not declare
+// their size up front.
+int AllocationLimitMiB(const PictureLimits& limits)
+{
+    const qint64 mib = limits.maxPixels > 0 ? limits.maxPixels / (qint64(1) << 17) + 1 : 1; // × 8 B / 1 MiB
+    return static_cast<int>(qMin(mib, qint64(1) << 20));
+}
+
+// The format pixels are copied in: 32 bits, so that no piece loses colours
+// to a board of lower depth; ARGB32 keeps a board's alpha channel.
+QImage::Format WorkingFormat(const QImage& image)
+{
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+// --- PNG writing --------------------------------------------------------------
+
+class Crc32 {
+public:
+    Crc32()
+    {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            m_table[n] = c;
+        }
+    }
+    uint32_t operator()(const char* data, size_t size) const
+    {
+        uint32_t c = 0xffffffffu;
+        for (size_t i = 0; i < size; ++i)
+            c = m_table[(c ^ static_cast<unsigned char>(data[i])) & 0xff] ^ (c >> 8);
+        return c ^ 0xffffffffu;
+    }
+
+private:
+    std::array<uint32_t, 256> m_table{};
+};
+
+void AppendBigEndian(QByteArray& out, uint32_t value)
+{
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    out.append(bytes, 4);
+}
+
+void AppendChunk(QByteArray& out, const char type[4], const QByteArray& data)
+{
+    static const Crc32 crc;
+    AppendBigEndian(out, static_cast<uint32_t>(data.size()));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    out.append(data);
+    AppendBigEndian(out, crc(out.constData() + start, static_cast<size_t>(out.size() - start)));
+}
+
+// The distinct colours of an opaque image, up to 256, and every pixel's index
+// into them, in first-seen order. False when there are more than 256.
+bool BuildPalette(const QImage& image, std::vector<QRgb>& colours, std::vector<uint8_t>& indices)
+{
+    // Open addressing with room for twice the palette keeps probes short;
+    // a diagram is mostly runs of one colour, so the last hit is tried first.
+    constexpr size_t kSlots = 512;
+    std::array<QRgb, kSlots> keys{};
+    std::array<int16_t, kSlots> values;
+    values.fill(-1);
+    colours.clear();
+    indices.resize(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+    size_t at = 0;
+    QRgb last = 0;
+    uint8_t lastIndex = 0;
+    bool haveLast = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = line[x] | 0xff000000u;
+            if (!haveLast || colour != last) {
+                size_t slot = (colour * 2654435761u) >> 23; // top 9 bits
+                while (values[slot] >= 0 && keys[slot] != colour)
+                    slot = (slot + 1) % kSlots;
+                if (values[slot] < 0) {
+                    if (colours.size() == 256)
+                        return false;
+                    keys[slot] = colour;
+                    values[slot] = static_cast<int16_t>(colours.size());
+                    colours.push_back(colour);
+                }
+                last = colour;
+                lastIndex = static_cast<uint8_t>(values[slot]);
+                haveLast = true;
+            }
+            indices[at++] = lastIndex;
+        }
+    }
+    return true;
+}
+
+// The smallest PNG bit depth (1, 2, 4 or 8) at which every one of these grey
+// levels is exact, or 0 when one of the colours is not grey.
+int GreyDepth(const std::vector<QRgb>& colours)
+{
+    int depth = 1;
+    for (QRgb c : colours) {
+        if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
+            return 0;
+        while (depth < 8 && qRed(c) % (255 / ((1 << depth) - 1)) != 0)
+            depth *= 2;
+    }
+    return depth;
+}
+
+int PaletteDepth(size_t count)
+{
+    return count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
+}
+
+// A diagram usually has only a handful of colours, and Qt writes every
+// indexed image at 8 bits a pixel; for the few-colour case that makes files a
+// quarter to a half larger than they need be. So an opaque picture of at most
+// 256 colours is written here, exactly indexed, at the lowest bit depth that
+// holds its colours, as greyscale when its colours are greys the depth
+// represents exactly (no palette chunk needed), otherwise with a palette.
+// Every row uses filter type 0: for palette and sub-byte pixels the
+// prediction filters only hide the repeats that deflate finds.
+QByteArray EncodeIndexedPng(const QImage& image, const std::vector<QRgb>& colours,
+                            const std::vector<uint8_t>& indices)
+{
+    const int width = image.width();
+    const int height = image.height();
+    const int paletteDepth = PaletteDepth(colours.size());
+    const int greyDepth = GreyDepth(colours);
+    const bool grey = greyDepth != 0 && greyDepth <= paletteDepth;
+    const int depth = grey ? greyDepth : paletteDepth;
+
+    // What each palette index is written as: itself, or its grey level.
+    std::array<uint8_t, 256> sample{};
+    for (size_t i = 0; i < colours.size(); ++i)
+        sample[i] = grey ? static_cast<uint8_t>(qRed(colours[i]) / (255 / ((1 << depth) - 1)))
+                         : static_cast<uint8_t>(i);
+
+    const size_t rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8;
+    QByteArray raw(static_cast<qsizetype>((rowBytes + 1) * static_cast<size_t>(height)), '\0');
+    auto* out = reinterpret_cast<uint8_t*>(raw.data());
+    const uint8_t* in = indices.data();
+    for (int y = 0; y < height; ++y) {
+        *out++ = 0; // filter type: none
+        if (depth == 8) {
+            for (int x = 0; x < width; ++x)
+                out[x] = sample[in[x]];
+        } else {
+            const int perByte = 8 / depth;
+            for (int x = 0; x < width; ++x) {
+                const int shift = 8 - depth * (x % perByte + 1);
+                out[x / perByte] |= static_cast<uint8_t>(sample[in[x]] << shift);
+            }
+        }
+        out += rowBytes;
+        in += width;
+    }
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    AppendBigEndian(header, static_cast<uint32_t>(width));
+    AppendBigEndian(header, static_cast<uint32_t>(height));
+    header.append(static_cast<char>(depth));
+    header.append(static_cast<char>(grey ? 0 : 3)); // colour type: grey or palette
+    header.append(3, '\0'); // deflate, adaptive filtering method, no interlace
+    AppendChunk(png, "IHDR", header);
+    if (!grey) {
+        QByteArray palette;
+        for (QRgb c : colours) {
+            palette.append(static_cast<char>(qRed(c)));
+            palette.append(static_cast<char>(qGreen(c)));
+            palette.append(static_cast<char>(qBlue(c)));
+        }
+        AppendChunk(png, "PLTE", palette);
+    }
+    // qCompress gives a zlib stream behind a four-byte length of its own,
+    // and a zlib stream is exactly what IDAT holds.
+    AppendChunk(png, "IDAT", qCompress(raw, 9).mid(4));
+    AppendChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+} // namespace
+
+int Picture::Load(const std::string& path, const PictureLimits& limits)
+{
+    m_image = QImage();
+    std::string bytes;
+    if (const int status = ReadRegularFile(path, limits.maxFileBytes, bytes))
+        return status;
+    return LoadFromBytes(bytes, limits);
+}
+
+int Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& limits)
+{
+    m_image = QImage();
+    if (bytes.size() > limits.maxFileBytes)
+        return EFBIG;
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return EIO;
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(AllocationLimitMiB(limits));
+    // The size the header declares is checked before anything is decoded: a
+    // few hundred bytes can claim a picture of gigabytes.
+    const QSize declared = reader.size();
+    if (declared.isValid() && !WithinLimits(declared, limits))
+        return EFBIG;
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return EINVAL;
+    // A format that declares no size, or declares one and decodes another,
+    // is held to the same limits afterwards.
+    if (!WithinLimits(image.size(), limits))
+        return EFBIG;
+    m_image = std::move(image);
+    return 0;
+}
+
+// Copying follows what a bit-block copy does between device-independent
+// bitmaps: every pixel of the source replaces the one beneath, whole. The
+// source is first read as ARGB32 (straight, not premultiplied, so its colour
+// bits are the stored ones). Onto a board with an alpha channel all four
+// channels are copied, alpha included; onto an opaque board the colour bits
+// are copied and the pixel stays opaque: transparency in a piece picture
+// never shows the board through it, it is simply dropped.
+void Picture::CopyTo(Picture& dest, int x, int y) const
+{
+    if (m_image.isNull() || dest.m_image.isNull())
+        return;
+    QImage& canvas = dest.m_image;
+    const QImage::Format working = WorkingFormat(canvas);
+    if (canvas.format() != working)
+        canvas.convertTo(working);
+
+    const QRect target = QRect(x, y, m_image.width(), m_image.height()).intersected(canvas.rect());
+    if (target.isEmpty())
+        return;
+    const QImage source = m_image.format() == QImage::Format_ARGB32 || m_image.format() == QImage::Format_RGB32
+                              ? m_image
+                              : m_image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb fill = working == QImage::Format_RGB32 ? 0xff000000u : 0u;
+    const int sx = target.x() - x;
+    const int sy = target.y() - y;
+    for (int row = 0; row < target.height(); ++row) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(sy + row)) + sx;
+        auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(target.y() + row)) + target.x();
+        for (int col = 0; col < target.width(); ++col)
+            to[col] = from[col] | fill;
+    }
+}
+
+QByteArray EncodePng(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    if (!image.hasAlphaChannel()) {
+        const QImage opaque = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+        std::vector<QRgb> colours;
+        std::vector<uint8_t> indices;
+        if (BuildPalette(opaque, colours, indices))
+            return EncodeIndexedPng(opaque, colours, indices);
+    }
+    // Many colours, or an alpha channel: 8 bits a channel, RGB or RGBA as
+    // the image has alpha or not, through Qt's writer, which picks a filter
+    // for each row. A fresh image over the same pixels carries none of the
+    // source's text chunks or colour space: the pixels were copied raw from
+    // pictures that may each have had their own, so none of them describes
+    // the result. Quality 0 asks for the strongest deflate level.
+    const QImage::Format format = WorkingFormat(image);
+    const QImage converted = image.format() == format ? image : image.convertToFormat(format);
+    const QImage bare(converted.constBits(), converted.width(), converted.height(), converted.bytesPerLine(),
+                      converted.format());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(0);
+    if (!writer.write(bare))
+        return {};
+    return png;
+}

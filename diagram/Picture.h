@@ -33,7 +33,9 @@ public:
 
     // Copies this picture's whole area to (x, y) of dest, replacing the pixels
     // there: no blending and no transparent colour. Clipped to dest; an empty
-    // picture copies nothing. dest keeps its size and its format.
+    // picture copies nothing. dest keeps its size and its alpha channel or
+    // lack of one; a dest that is not already ARGB32 or RGB32 is converted to
+    // the one of them that matches first, so no colour of the piece is lost.
     void CopyTo(Picture& dest, int x, int y) const;
 
 private:

@@ -1,0 +1,279 @@
+// Composing the diagram: pixel-exact placement, overlap, clipping, the board
+// showing through wherever no picture could be loaded, and piece names that
+// must not reach outside the image folder.
+#include "diagram/Composer.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+
+namespace {
+
+// Every pixel differs from its neighbours, so a copy one pixel off or taken
+// from the wrong part of a picture shows.
+QImage Pattern(int width, int height, int seed, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba((seed * 40 + x * 7) & 0xff, (y * 11 + seed) & 0xff, (x * y + seed * 3) & 0xff,
+                                       format == QImage::Format_RGB32 ? 255 : (x * 16 + y * 5 + seed) & 0xff));
+    return image;
+}
+
+void WritePng(const QString& path, const QImage& image)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY2(image.save(path, "PNG"), qPrintable(path));
+}
+
+void WriteText(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The pieces every fixture offers, by the name the board refers to them with.
+const std::map<QString, QImage>& Pieces()
+{
+    static const std::map<QString, QImage> pieces = {
+        {"big.png", Pattern(20, 20, 1)},
+        {"big2.png", Pattern(20, 20, 7)},
+        {"small.png", Pattern(12, 12, 2)},
+        {"tiny.png", Pattern(5, 7, 3)},
+        {"alpha.png", Pattern(12, 12, 4, QImage::Format_ARGB32)},
+        {"sub/deep.png", Pattern(12, 12, 5)},
+        {"outside.png", Pattern(12, 12, 6)},
+    };
+    return pieces;
+}
+
+struct Placement {
+    int column;
+    int row;
+    QString name;
+    QString drawn; // the piece expected on the board, or "" for none
+};
+using Placements = QList<Placement>;
+
+// What the diagram must look like, worked out pixel by pixel from the files
+// as they are on disk: a pixel shows the last piece in drawing order whose
+// rectangle covers it, else the board.
+QImage Expected(const QString& app, const Placements& placements)
+{
+    struct Placed {
+        int x, y;
+        QImage piece;
+    };
+    QList<Placed> order;
+    for (int row = 0; row < 9; ++row)
+        for (int column = 0; column < 9; ++column)
+            for (const Placement& p : placements)
+                if (p.column == column && p.row == row && !p.drawn.isEmpty())
+                    order.append({2 + 12 * column, 10 + 12 * row,
+                                  QImage(app + "image/" + p.drawn).convertToFormat(QImage::Format_ARGB32)});
+
+    const QImage board(app + "board.png");
+    const bool alpha = board.hasAlphaChannel();
+    QImage expected = board.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            for (const Placed& p : order) {
+                const int px = x - p.x;
+                const int py = y - p.y;
+                if (px < 0 || py < 0 || px >= p.piece.width() || py >= p.piece.height())
+                    continue;
+                const QRgb c = p.piece.pixel(px, py);
+                // Onto an opaque board a piece's alpha is dropped and its
+                // colour bits are kept; onto one with alpha all are kept.
+                expected.setPixel(x, y, alpha ? c : qRgb(qRed(c), qGreen(c), qBlue(c)));
+            }
+        }
+    }
+    return expected;
+}
+
+QString FirstDifference(const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size() || actual.format() != expected.format())
+        return QString("size %1x%2 format %3, expected %4x%5 format %6")
+            .arg(actual.width()).arg(actual.height()).arg(actual.format())
+            .arg(expected.width()).arg(expected.height()).arg(expected.format());
+    // The stored words, not QImage::pixel(), which would mask the alpha byte
+    // of an opaque image and so hide a copy that broke its opacity.
+    for (int y = 0; y < actual.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
+        const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < actual.width(); ++x)
+            if (a[x] != e[x])
+                return QString("pixel (%1, %2) is %3, expected %4").arg(x).arg(y).arg(a[x], 8, 16).arg(e[x], 8, 16);
+    }
+    return {};
+}
+
+BoardGrid EmptyBoard()
+{
+    BoardGrid board;
+    ResetBoard(board);
+    for (int c = 0; c < 9; ++c)
+        for (int r = 0; r < 9; ++r)
+            board[c][r] = "missing.png";
+    return board;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Placements)
+
+class TestComposer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void composesPixelExactly_data();
+    void composesPixelExactly();
+    void boardThatCannotBeLoaded();
+    void picturesAreReadAfreshEachRun();
+    void piecePicturePath_data();
+    void piecePicturePath();
+};
+
+void TestComposer::composesPixelExactly_data()
+{
+    QTest::addColumn<QImage>("board");
+    QTest::addColumn<Placements>("placements");
+
+    const QImage board = Pattern(122, 120, 9);
+    QTest::newRow("20x20 at (0,0) under 12x12 at (1,0): the later cell shows where they overlap")
+        << board << Placements{{0, 0, "big.png", "big.png"}, {1, 0, "small.png", "small.png"}};
+    QTest::newRow("a later row covers the lower part of a big picture")
+        << board << Placements{{0, 0, "big.png", "big.png"}, {0, 1, "small.png", "small.png"}};
+    QTest::newRow("drawn row by row: (0,1) covers (1,0) where they overlap")
+        << board << Placements{{1, 0, "big.png", "big.png"}, {0, 1, "big2.png", "big2.png"}};
+    QTest::newRow("picture smaller than its square leaves the board around it")
+        << board << Placements{{4, 4, "tiny.png", "tiny.png"}};
+    QTest::newRow("clipped at the right and bottom edges of a 100x100 board")
+        << Pattern(100, 100, 8)
+        << Placements{{7, 0, "big.png", "big.png"}, {8, 3, "small.png", "small.png"},
+                      {2, 7, "big.png", "big.png"}, {8, 8, "big.png", "big.png"}};
+    QTest::newRow("missing, empty, non-picture, directory and FIFO names leave the board")
+        << board
+        << Placements{{0, 0, "missing.png", ""}, {1, 0, "", ""}, {2, 0, "text.png", ""},
+                      {3, 0, "sub", ""}, {4, 0, "fifo.png", ""}, {5, 0, "small.png", "small.png"}};
+    QTest::newRow("names that climb out of the image folder or are absolute draw nothing")
+        << board
+        << Placements{{0, 0, "../outside.png", ""}, {1, 0, "sub/../../outside.png", ""},
+                      {2, 0, "@ABS@", ""}, {3, 0, "small.png", "small.png"}};
+    QTest::newRow("sub-folders and '..' steps that stay inside work")
+        << board << Placements{{0, 0, "sub/deep.png", "sub/deep.png"}, {1, 0, "sub/../small.png", "small.png"},
+                               {2, 0, "./sub//deep.png", "sub/deep.png"}};
+    QTest::newRow("a piece with alpha on an opaque board: colour bits copied, result opaque")
+        << board << Placements{{3, 3, "alpha.png", "alpha.png"}};
+    QTest::newRow("a board with alpha keeps it; pieces replace alpha too")
+        << Pattern(122, 120, 7, QImage::Format_ARGB32)
+        << Placements{{0, 0, "big.png", "big.png"}, {1, 0, "alpha.png", "alpha.png"}, {2, 0, "missing.png", ""}};
+    QTest::newRow("a one-bit board takes coloured pieces")
+        << Pattern(122, 120, 0).convertToFormat(QImage::Format_Mono)
+        << Placements{{0, 0, "small.png", "small.png"}, {8, 8, "big.png", "big.png"}};
+}
+
+void TestComposer::composesPixelExactly()
+{
+    QFETCH(QImage, board);
+    QFETCH(Placements, placements);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString app = dir.path() + "/";
+    WritePng(app + "board.png", board);
+    for (const auto& [name, picture] : Pieces())
+        WritePng(app + "image/" + name, picture);
+    // The picture outside the folder is a real one, so drawing nothing proves
+    // the name was refused rather than the file missing.
+    QFile::rename(app + "image/outside.png", app + "outside.png");
+    WriteText(app + "image/text.png", "this is not a picture\n");
+    QCOMPARE(::mkfifo(QFile::encodeName(app + "image/fifo.png").constData(), 0600), 0);
+
+    BoardGrid grid = EmptyBoard();
+    for (Placement& p : placements) {
+        if (p.name == "@ABS@")
+            p.name = app + "outside.png";
+        grid[p.column][p.row] = p.name.toStdString();
+    }
+
+    const Composition result = ComposeDiagram(app.toStdString(), grid);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.image.hasAlphaChannel(), board.hasAlphaChannel());
+    const QString difference = FirstDifference(result.image, Expected(app, placements));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestComposer::boardThatCannotBeLoaded()
+{
+    QTemporaryDir dir;
+    const QString app = dir.path() + "/";
+    WritePng(app + "image/small.png", Pattern(12, 12, 2));
+    BoardGrid grid = EmptyBoard();
+    grid[0][0] = "small.png";
+
+    Composition result = ComposeDiagram(app.toStdString(), grid);
+    QCOMPARE(result.status, kBoardLoadFailed);
+    QVERIFY(result.image.isNull());
+
+    WriteText(app + "board.png", "GIF89a but not really");
+    result = ComposeDiagram(app.toStdString(), grid);
+    QCOMPARE(result.status, kBoardLoadFailed);
+    QVERIFY(result.image.isNull());
+}
+
+void TestComposer::picturesAreReadAfreshEachRun()
+{
+    QTemporaryDir dir;
+    const QString app = dir.path() + "/";
+    WritePng(app + "board.png", Pattern(122, 120, 9));
+    WritePng(app + "image/p.png", Pattern(12, 12, 1));
+    BoardGrid grid = EmptyBoard();
+    grid[2][6] = "p.png";
+    grid[3][6] = "p.png";
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid).image.pixel(26, 82), Pattern(12, 12, 1).pixel(0, 0));
+
+    WritePng(app + "image/p.png", Pattern(12, 12, 2));
+    WritePng(app + "board.png", Pattern(122, 120, 3));
+    const QImage second = ComposeDiagram(app.toStdString(), grid).image;
+    QCOMPARE(second.pixel(26, 82), Pattern(12, 12, 2).pixel(0, 0));
+    QCOMPARE(second.pixel(38 + 11, 82 + 11), Pattern(12, 12, 2).pixel(11, 11));
+    QCOMPARE(second.pixel(0, 0), Pattern(122, 120, 3).pixel(0, 0));
+}
+
+void TestComposer::piecePicturePath_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("allowed");
+
+    QTest::newRow("plain name") << QByteArray("空白.PNG") << true;
+    QTest::newRow("sub-folder") << QByteArray("set2/fu.png") << true;
+    QTest::newRow("'..' back to the folder") << QByteArray("a/../b.png") << true;
+    QTest::newRow("'..' after '.' and empty steps") << QByteArray("a/./b//../../c.png") << true;
+    QTest::newRow("name starting with dots") << QByteArray("..fu.png") << true;
+    QTest::newRow("empty name (the folder itself, refused on reading)") << QByteArray("") << true;
+    QTest::newRow("parent folder") << QByteArray("../x.png") << false;
+    QTest::newRow("climbs out after going in") << QByteArray("a/../../x.png") << false;
+    QTest::newRow("bare '..'") << QByteArray("..") << false;
+    QTest::newRow("'..' out and back in") << QByteArray("../image/x.png") << false;
+    QTest::newRow("absolute") << QByteArray("/etc/passwd") << false;
+    QTest::newRow("NUL byte") << QByteArray("fu.png\0../../x", 14) << false;
+}
+
+void TestComposer::piecePicturePath()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, allowed);
+    const std::string path = PiecePicturePath("/app/", name.toStdString());
+    QCOMPARE(QByteArray::fromStdString(path), allowed ? "/app/image/" + name : QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestComposer)
+#include "test_composer.moc"

@@ -1,0 +1,289 @@
+// Naming and writing diagram files: the lowest free vesk%04d.png, created
+// exclusively, never replacing anything and never leaving a partial file.
+#include "app/SafeFile.h"
+#include "diagram/DiagramWriter.h"
+#include "diagram/OutputName.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+QImage Sample()
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 8, y * 12, (x ^ y) * 5));
+    return image;
+}
+
+void Touch(const QString& path, const QByteArray& bytes = {})
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Everything in the folder, hidden temporary files included.
+QStringList Entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void VerifyHolds(const QString& path, const QImage& image)
+{
+    const QImage decoded = QImage(path).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(decoded.size(), image.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(decoded.pixel(x, y), image.pixel(x, y));
+}
+
+// Lets every call through except the ones a test wants to see fail or
+// interfere with.
+class InjectedCalls : public FileSystemCalls {
+public:
+    std::function<int(const char*, const char*)> onLink;
+    QString failing;
+    int error = 0;
+
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        return failing == "write" ? Fail() : FileSystemCalls::write(fd, data, size);
+    }
+    int fsync(int fd) override { return failing == "fsync" ? Fail() : FileSystemCalls::fsync(fd); }
+    int close(int fd) override
+    {
+        const int result = FileSystemCalls::close(fd);
+        return failing == "close" ? Fail() : result;
+    }
+    int link(const char* from, const char* to) override
+    {
+        if (failing == "link")
+            return Fail();
+        if (onLink)
+            return onLink(from, to);
+        return FileSystemCalls::link(from, to);
+    }
+
+private:
+    int Fail()
+    {
+        errno = error;
+        return -1;
+    }
+};
+
+} // namespace
+
+class TestDiagramOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsLowestFreeName_data();
+    void findsLowestFreeName();
+    void allNamesTaken();
+    void writesLowestFreeNameAndFillsGaps();
+    void nameTakenBetweenSearchAndWriteIsLeftAlone();
+    void danglingLinkIsSteppedOverNotFollowed();
+    void directoryUnderTheChosenNameFails();
+    void failedWriteLeavesNothing_data();
+    void failedWriteLeavesNothing();
+    void writeToAGivenPath();
+};
+
+void TestDiagramOutput::findsLowestFreeName_data()
+{
+    QTest::addColumn<QStringList>("files");       // "name/" makes a directory, "name->target" a link
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty folder") << QStringList{} << 0 << "vesk0000.png";
+    QTest::newRow("0 to 4 taken") << QStringList{"vesk0000.png", "vesk0001.png", "vesk0002.png", "vesk0003.png",
+                                                 "vesk0004.png"} << 0 << "vesk0005.png";
+    QTest::newRow("gap at 2 is filled") << QStringList{"vesk0000.png", "vesk0001.png", "vesk0003.png", "vesk0004.png"}
+                                        << 0 << "vesk0002.png";
+    QTest::newRow("a directory does not take a name") << QStringList{"vesk0000.png/"} << 0 << "vesk0000.png";
+    QTest::newRow("look-alike names take none")
+        << QStringList{"vesk10000.png", "vesk0000.jpg", "vesk0000.png.bak", "VESK0000.png", "vesk0.png",
+                       "vesk0000.PNG", ".vesk0000.png"} << 0 << "vesk0000.png";
+    QTest::newRow("a link to a file takes the name") << QStringList{"a", "vesk0000.png->a"} << 0 << "vesk0001.png";
+    QTest::newRow("a dangling link counts as free") << QStringList{"vesk0000.png->gone"} << 0 << "vesk0000.png";
+    QTest::newRow("searching from a number") << QStringList{"vesk0004.png"} << 4 << "vesk0005.png";
+    QTest::newRow("four-digit number") << QStringList{} << 1234 << "vesk1234.png";
+    QTest::newRow("from beyond the last number") << QStringList{} << 10000 << "";
+}
+
+void TestDiagramOutput::findsLowestFreeName()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, from);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/";
+    for (const QString& entry : files) {
+        if (entry.endsWith('/')) {
+            QVERIFY(QDir().mkdir(base + entry));
+        } else if (entry.contains("->")) {
+            const QStringList parts = entry.split("->");
+            QVERIFY(QFile::link(parts[1], base + parts[0]));
+        } else {
+            Touch(base + entry);
+        }
+    }
+    const std::string found = FindFreeOutputName(base.toStdString(), from);
+    QCOMPARE(QString::fromStdString(found), expected.isEmpty() ? QString() : base + expected);
+    QCOMPARE(Entries(base).size(), files.size()); // the search changes nothing
+}
+
+void TestDiagramOutput::allNamesTaken()
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/";
+    for (int n = 0; n < kOutputNameCount; ++n)
+        Touch(base + QString::asprintf("vesk%04d.png", n));
+
+    QCOMPARE(FindFreeOutputName(base.toStdString()), std::string());
+    const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
+    QCOMPARE(result.status, EEXIST);
+    QCOMPARE(Entries(base).size(), kOutputNameCount);
+}
+
+void TestDiagramOutput::writesLowestFreeNameAndFillsGaps()
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString() + "/";
+    const QImage image = Sample();
+    for (int n = 0; n < 5; ++n) {
+        const DiagramWrite result = WriteDiagram(base, image);
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.path, base + OutputFileName(n));
+    }
+    VerifyHolds(QString::fromStdString(base + "vesk0003.png"), image);
+
+    QVERIFY(QFile::remove(QString::fromStdString(base + "vesk0002.png")));
+    QCOMPARE(WriteDiagram(base, image).path, base + "vesk0002.png");
+    QCOMPARE(WriteDiagram(base, image).path, base + "vesk0005.png");
+    QCOMPARE(Entries(dir.path()).size(), 6); // no temporary file left behind
+}
+
+// A second copy of the program takes the name after the search chose it:
+// its file stays as it is and the diagram goes under the next free number.
+void TestDiagramOutput::nameTakenBetweenSearchAndWriteIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/";
+    Touch(base + "vesk0000.png", "first");
+    InjectedCalls calls;
+    int links = 0;
+    calls.onLink = [&](const char* from, const char* to) {
+        if (links++ == 0) {
+            QFile other(QString::fromUtf8(to));
+            if (other.open(QIODevice::NewOnly))
+                other.write("the other copy's");
+        }
+        return ::link(from, to);
+    };
+    ScopedFileSystemCalls scope(calls);
+
+    const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(QString::fromStdString(result.path), base + "vesk0002.png");
+    QCOMPARE(links, 2);
+    QCOMPARE(Contents(base + "vesk0000.png"), QByteArray("first"));
+    QCOMPARE(Contents(base + "vesk0001.png"), QByteArray("the other copy's"));
+    VerifyHolds(base + "vesk0002.png", Sample());
+    QCOMPARE(Entries(base), (QStringList{"vesk0000.png", "vesk0001.png", "vesk0002.png"}));
+}
+
+void TestDiagramOutput::danglingLinkIsSteppedOverNotFollowed()
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/";
+    QVERIFY(QFile::link(base + "elsewhere.png", base + "vesk0000.png"));
+
+    const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(QString::fromStdString(result.path), base + "vesk0001.png");
+    QVERIFY(!QFileInfo::exists(base + "elsewhere.png"));
+    QVERIFY(QFileInfo(base + "vesk0000.png").isSymLink());
+}
+
+// The search skips a directory on purpose, so the write must fail rather
+// than quietly use another number; the same happens on every run.
+void TestDiagramOutput::directoryUnderTheChosenNameFails()
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/";
+    QVERIFY(QDir().mkdir(base + "vesk0000.png"));
+    for (int run = 0; run < 2; ++run) {
+        const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
+        QVERIFY(result.status != 0);
+        QVERIFY(result.path.empty());
+        QCOMPARE(Entries(base), QStringList{"vesk0000.png"});
+        QVERIFY(QDir(base + "vesk0000.png").isEmpty());
+    }
+}
+
+void TestDiagramOutput::failedWriteLeavesNothing_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("disk full while writing") << "write" << ENOSPC;
+    QTest::newRow("sync fails") << "fsync" << EIO;
+    QTest::newRow("close reports a delayed write error") << "close" << EDQUOT;
+    QTest::newRow("linking into place fails") << "link" << EIO;
+}
+
+void TestDiagramOutput::failedWriteLeavesNothing()
+{
+    QFETCH(QString, failing);
+    QFETCH(int, error);
+
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/";
+    InjectedCalls calls;
+    calls.failing = failing;
+    calls.error = error;
+    {
+        ScopedFileSystemCalls scope(calls);
+        const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
+        QCOMPARE(result.status, error);
+        QVERIFY(result.path.empty());
+        QCOMPARE(Entries(base), QStringList());
+    }
+    // Nothing was used up: the next successful write takes the first name.
+    QCOMPARE(QString::fromStdString(WriteDiagram(base.toStdString(), Sample()).path), base + "vesk0000.png");
+}
+
+void TestDiagramOutput::writeToAGivenPath()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/chosen.png";
+    Touch(path, "keep");
+    QCOMPARE(WriteDiagramTo(path.toStdString(), Sample(), false), EEXIST);
+    QCOMPARE(Contents(path), QByteArray("keep"));
+
+    QCOMPARE(WriteDiagramTo(path.toStdString(), Sample(), true), 0);
+    VerifyHolds(path, Sample());
+    QCOMPARE(WriteDiagramTo(path.toStdString(), QImage(), true), EINVAL);
+    VerifyHolds(path, Sample());
+    QCOMPARE(Entries(dir.path()), QStringList{"chosen.png"});
+}
+
+QTEST_GUILESS_MAIN(TestDiagramOutput)
+#include "test_diagram_output.moc"
