@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libboost-dev
+  qt6-base-dev libboost-dev zlib1g-dev
   fonts-ipafont-gothic         # the dialogs' Japanese UI font
   fonts-misaki                 # only the piece-set generator needs it
   xvfb xdotool x11-utils imagemagick   # end-to-end tests and screenshots

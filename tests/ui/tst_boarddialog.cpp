@@ -1,0 +1,326 @@
+// The main dialog on the offscreen platform: its template, keyboard,
+// square buttons, piece selection, "クリア" and "画像作成".
+#include "GuiTestSupport.h"
+
+#include "app/WinApp.h"
+#include "board/BoardGrid.h"
+#include "ui/BoardDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/VeskSelect.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace gui_test;
+
+namespace {
+
+CWinApp g_app;
+
+QString TextOf(QWidget* w)
+{
+    if (auto* b = qobject_cast<QPushButton*>(w))
+        return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    return {};
+}
+
+} // namespace
+
+class TestBoardDialog : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CBoardDialog> m_dialog;
+    QStringList m_messages;
+
+    CBoardDialog& OpenDialog()
+    {
+        m_dialog = std::make_unique<CBoardDialog>();
+        g_app.m_pMainWnd = m_dialog.get();
+        [&] { QVERIFY(m_dialog->Create()); }();
+        m_dialog->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get())); }();
+        return *m_dialog;
+    }
+
+    // Picks `item` (or nothing, when empty) in the selection dialog opened
+    // by clicking a square, and ends it with `how`.
+    void ChooseInSelection(const QString& item, const QString& how)
+    {
+        WhenModal([item, how](QWidget* w) {
+            auto* select = qobject_cast<CVeskSelect*>(w);
+            QVERIFY(select);
+            QTimer::singleShot(10000, select, [select] { select->EndDialog(-9); });
+            QListWidget* list = select->m_pieceList;
+            if (!item.isEmpty()) {
+                const auto found = list->findItems(item, Qt::MatchExactly);
+                QCOMPARE(found.size(), 1);
+                if (how == "double-click") {
+                    list->scrollToItem(found.first());
+                    const QPoint at = list->visualItemRect(found.first()).center();
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                    return;
+                }
+                list->setCurrentItem(found.first());
+            }
+            if (how == "ok")
+                QTest::mouseClick(select->GetDlgItem(IDOK), Qt::LeftButton);
+            else if (how == "enter")
+                QTest::keyClick(select, Qt::Key_Return);
+            else if (how == "cancel")
+                QTest::mouseClick(select->GetDlgItem(IDCANCEL), Qt::LeftButton);
+            else if (how == "escape")
+                QTest::keyClick(select, Qt::Key_Escape);
+        }, m_dialog.get());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetMessageBoxObserver([this](const MessageBoxRecord& r) {
+            m_messages << r.text;
+            QVERIFY(r.warningIcon && r.okOnly);
+            QCOMPARE(r.caption, QCoreApplication::applicationName());
+            QCOMPARE(r.owner, g_app.m_pMainWnd);
+        });
+    }
+
+    void init()
+    {
+        LayBundledSet();
+        m_messages.clear();
+    }
+
+    void cleanup()
+    {
+        g_app.m_pMainWnd = nullptr;
+        m_dialog.reset();
+    }
+
+    void templateLayout()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Zelvanto Ver 0.00"));
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        QCOMPARE(dialog.size(), dialog.MapDialogRect(0, 0, 207, 251).size());
+
+        const auto& controls = dialog.controls();
+        QCOMPARE(controls.size(), size_t(89));
+        QStringList texts;
+        for (QWidget* w : controls)
+            texts << TextOf(w);
+        QCOMPARE(texts.mid(0, 2), QStringList({"画像作成", "終了"}));
+        QCOMPARE(texts.mid(83), QStringList({"スタティック", "画像の置いてあるディレクトリへの相対パス", "image/",
+                                              "保存", "読み込み", "クリア"}));
+
+        // The squares: reading order in the template, placed from the grid
+        // addressing, filling the board without gaps; no text, a picture.
+        for (int n = 0; n < kCellCount; ++n) {
+            const Cell cell = CellFromNumber(n);
+            QWidget* w = controls[size_t(2 + n)];
+            QCOMPARE(w->property("controlId").toInt(), ControlId(cell.column, cell.row));
+            QCOMPARE(w, static_cast<QWidget*>(dialog.cellButton(cell.column, cell.row)));
+            QCOMPARE(w->geometry(), dialog.MapDialogRect(13 + 20 * cell.column, 19 + 20 * cell.row, 20, 20));
+            QCOMPARE(TextOf(w), QString());
+            if (cell.column > 0)
+                QCOMPARE(w->x(), dialog.cellButton(cell.column - 1, cell.row)->geometry().right() + 1);
+        }
+        QCOMPARE(dialog.GetDlgItem(1074)->pos(), dialog.MapDialogRect(33, 179, 20, 20).topLeft());
+
+        // The bottom row overlaps twice and touches elsewhere.
+        auto rect = [&](int id) { return dialog.GetDlgItem(id)->geometry(); };
+        QVERIFY(rect(IDC_LOAD).left() <= rect(IDC_SAVE).right());
+        QVERIFY(rect(IDCANCEL).left() <= rect(IDOK).right());
+        QCOMPARE(rect(IDC_CLEAR).left(), rect(IDC_LOAD).right() + 1);
+        QCOMPARE(rect(IDOK).left(), rect(IDC_CLEAR).right() + 1);
+        // The group box frames the squares and lies beneath them.
+        QWidget* group = controls[83];
+        QVERIFY(group->geometry().contains(dialog.cellButton(8, 8)->geometry()));
+        QCOMPARE(dialog.childAt(dialog.cellButton(4, 4)->geometry().center()),
+                 static_cast<QWidget*>(dialog.cellButton(4, 4)));
+    }
+
+    void focusTabOrderAndDefaults()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCOMPARE(QApplication::focusWidget(), dialog.GetDlgItem(IDOK));
+        // A focused push button is the default while it has the focus;
+        // elsewhere "終了" is.
+        QVERIFY(qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK))->isDefault());
+        dialog.GetDlgItem(IDC_PATH_EDIT)->setFocus();
+        QVERIFY(qobject_cast<QPushButton*>(dialog.GetDlgItem(IDCANCEL))->isDefault());
+        QVERIFY(!qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK))->isDefault());
+
+        QList<QWidget*> expected;
+        for (QWidget* w : dialog.controls())
+            if (w->focusPolicy() != Qt::NoFocus)
+                expected << w;
+        QCOMPARE(expected.size(), 2 + 81 + 1 + 3);
+        QWidget* w = expected.first();
+        for (int i = 1; i < expected.size(); ++i) {
+            w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus)
+                w = w->nextInFocusChain();
+            QCOMPARE(w, expected[i]);
+        }
+    }
+
+    void initialBoard()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        auto* path = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_PATH_EDIT));
+        QCOMPARE(path->text(), QStringLiteral("image/"));
+        QCOMPARE(g_appDir, AppDir().toStdString());
+        for (int n = 0; n < kCellCount; ++n) {
+            const Cell c = CellFromNumber(n);
+            QCOMPARE(dialog.board()[c.column][c.row], kBlankPieceName);
+            QVERIFY(!dialog.cellButton(c.column, c.row)->icon().isNull());
+            QCOMPARE(dialog.cellButton(c.column, c.row)->iconSize(), QSize(12, 12));
+        }
+    }
+
+    void keysEndOrAct_data()
+    {
+        QTest::addColumn<int>("focusId");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<int>("diagrams");
+        QTest::newRow("Escape ends") << IDOK << int(Qt::Key_Escape) << true << 0;
+        QTest::newRow("Enter on the path field presses 終了") << IDC_PATH_EDIT << int(Qt::Key_Return) << true << 0;
+        QTest::newRow("Enter on 画像作成 makes a diagram") << IDOK << int(Qt::Key_Return) << false << 1;
+        QTest::newRow("Enter on 終了 ends") << IDCANCEL << int(Qt::Key_Return) << true << 0;
+    }
+    void keysEndOrAct()
+    {
+        QFETCH(int, focusId);
+        QFETCH(int, key);
+        QFETCH(bool, ends);
+        QFETCH(int, diagrams);
+        m_dialog = std::make_unique<CBoardDialog>();
+        g_app.m_pMainWnd = m_dialog.get();
+        CBoardDialog* dialog = m_dialog.get();
+        int result = -5;
+        // Should a check fail inside the nested loop, end it all the same.
+        QTimer::singleShot(10000, dialog, [dialog] { dialog->EndDialog(-9); });
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QWidget* target = dialog->GetDlgItem(focusId);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key));
+            if (dialog->isVisible()) {
+                QCOMPARE(QApplication::focusWidget(), target);
+                dialog->EndDialog(99);
+            }
+        });
+        result = dialog->DoModal();
+        QCOMPARE(result, ends ? IDCANCEL : 99);
+        QCOMPARE(m_messages.size(), diagrams);
+        QCOMPARE(QDir(AppDir()).entryList({"vesk*.png"}).size(), diagrams);
+    }
+
+    void closeBoxEndsWithCancel()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        int code = -5;
+        connect(&dialog, &QDialog::finished, this, [&](int r) { code = r; });
+        dialog.close();
+        QCOMPARE(code, IDCANCEL);
+    }
+
+    void pieceSelection_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("expectedName"); // "-" when nothing changes
+        QTest::newRow("OK with nothing selected stores the empty name") << "" << "ok" << "";
+        QTest::newRow("Enter with nothing selected stores the empty name") << "" << "enter" << "";
+        QTest::newRow("OK stores the selected name") << "▲歩.PNG" << "ok" << "▲歩.PNG";
+        QTest::newRow("double-click chooses at once") << "△龍.PNG" << "double-click" << "△龍.PNG";
+        QTest::newRow("Cancel changes nothing") << "▲歩.PNG" << "cancel" << "-";
+        QTest::newRow("Escape changes nothing") << "▲歩.PNG" << "escape" << "-";
+    }
+    void pieceSelection()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, how);
+        QFETCH(QString, expectedName);
+        CBoardDialog& dialog = OpenDialog();
+        ChooseInSelection(item, how);
+        dialog.OnCellClicked(1, 8);
+        const std::string expected = expectedName == "-" ? kBlankPieceName : expectedName.toStdString();
+        QCOMPARE(dialog.board()[1][8], expected);
+        // Only that one square changes.
+        QCOMPARE(dialog.board()[8][1], kBlankPieceName);
+        QPushButton* button = dialog.cellButton(1, 8);
+        QCOMPARE(button->icon().isNull(), expected.empty());
+    }
+
+    void selectionListsAfreshAndClearRestores()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        // Each opening lists the folder again, sorted, so a file added after
+        // start-up can be chosen; the catalogue was read at start-up, so its
+        // square shows no picture.
+        QFile::copy(AppDir() + "image/▲金.PNG", AppDir() + "image/new.PNG");
+        QStringList listed;
+        WhenModal([&](QWidget* w) {
+            auto* select = qobject_cast<CVeskSelect*>(w);
+            for (int i = 0; i < select->m_pieceList->count(); ++i)
+                listed << select->m_pieceList->item(i)->text();
+            select->m_pieceList->setCurrentRow(listed.indexOf("new.PNG"));
+            QTest::mouseClick(select->GetDlgItem(IDOK), Qt::LeftButton);
+        }, &dialog);
+        dialog.OnCellClicked(2, 6);
+        QCOMPARE(listed.size(), 30);
+        QStringList sorted = listed;
+        sorted.sort();
+        QCOMPARE(listed, sorted);
+        QCOMPARE(dialog.board()[2][6], std::string("new.PNG"));
+        QVERIFY(dialog.cellButton(2, 6)->icon().isNull());
+
+        QTest::mouseClick(dialog.GetDlgItem(IDC_CLEAR), Qt::LeftButton);
+        for (int n = 0; n < kCellCount; ++n) {
+            const Cell c = CellFromNumber(n);
+            QCOMPARE(dialog.board()[c.column][c.row], kBlankPieceName);
+            QVERIFY(!dialog.cellButton(c.column, c.row)->icon().isNull());
+        }
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void createDiagramTwiceThenWithoutBoard()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+        QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+        const QString dir = AppDir();
+        QCOMPARE(m_messages, QStringList({"画像ファイルを出力しました : " + dir + "vesk0000.png",
+                                          "画像ファイルを出力しました : " + dir + "vesk0001.png"}));
+        const QImage first(dir + "vesk0000.png");
+        QVERIFY(!first.isNull());
+        QCOMPARE(first, QImage(dir + "vesk0001.png"));
+        QVERIFY(dialog.isVisible());
+
+        m_messages.clear();
+        QFile::remove(dir + "board.png");
+        QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+        QCOMPARE(m_messages, QStringList({"盤面画像を開けませんでした"}));
+        QCOMPARE(QDir(dir).entryList({"vesk*.png"}).size(), 2);
+        QCOMPARE(dialog.board()[0][0], kBlankPieceName);
+    }
+};
+
+QTEST_MAIN(TestBoardDialog)
+#include "tst_boarddialog.moc"

@@ -1,0 +1,74 @@
+// Dialog-unit arithmetic and the resource data, without a display.
+#include "res/DialogTemplate.h"
+#include "ui/DialogGeometry.h"
+
+#include <QFile>
+#include <QtTest>
+
+class TestDialogGeometry : public QObject {
+    Q_OBJECT
+private slots:
+    void minimisedIconOrigin_data()
+    {
+        QTest::addColumn<int>("client");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("36 wide centres at 2") << 36 << 2;
+        QTest::newRow("33 wide rounds down to 1") << 33 << 1;
+        QTest::newRow("30 wide truncates -1/2 toward zero") << 30 << 0;
+        QTest::newRow("20 wide goes negative") << 20 << -5;
+    }
+    void minimisedIconOrigin()
+    {
+        QFETCH(int, client);
+        QFETCH(int, expected);
+        QCOMPARE(MinimisedIconOrigin(client, client, 32, 32), QPoint(expected, expected));
+    }
+
+    void baseUnitsAndEdges()
+    {
+        // 52 letters 312 px wide: 6 px average; 12 px high.
+        const DialogBaseUnits units = BaseUnitsFromMetrics(312, 12);
+        QCOMPARE(units.x, 6);
+        QCOMPARE(units.y, 12);
+        QCOMPARE(BaseUnitsFromMetrics(325, 13).x, 6); // 6.25 rounds to 6
+        QCOMPARE(BaseUnitsFromMetrics(338, 13).x, 7); // 6.5 rounds up
+
+        // "保存" (7..42) and "読み込み" (41..76) overlap by one unit; the
+        // squares 20 units apart touch. Converting edges keeps both so.
+        const DialogBaseUnits odd = BaseUnitsFromMetrics(364, 15); // 7 × 15
+        const QRect save = MapDialogRect(7, 228, 35, 16, odd);
+        const QRect load = MapDialogRect(41, 228, 35, 16, odd);
+        QVERIFY(load.left() <= save.right());
+        for (int column = 0; column < 8; ++column) {
+            const QRect a = MapDialogRect(13 + 20 * column, 19, 20, 20, odd);
+            const QRect b = MapDialogRect(13 + 20 * (column + 1), 19, 20, 20, odd);
+            QCOMPARE(b.left(), a.right() + 1);
+        }
+        QCOMPARE(MulDiv(5, 3, 2), 8);   // 7.5 rounds away from zero
+        QCOMPARE(MulDiv(-5, 3, 2), -8);
+        QCOMPARE(MulDiv(1, 1, 0), -1);
+    }
+
+    void resourcesParse()
+    {
+        QFile file(qEnvironmentVariable("ZELVANTO_SOURCE_DIR") + "/res/resources.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString error;
+        const auto set = ParseResources(file.readAll(), &error);
+        QVERIFY2(set, qPrintable(error));
+        QCOMPARE(set->strings.at(101), QStringLiteral("バージョン情報 Zelvanto(&A)..."));
+        const DialogTemplate& main = set->dialogs.at(102);
+        QCOMPARE(main.style, 0x90CA00C0u);
+        QCOMPARE(main.exStyle, 0x00040000u);
+        QCOMPARE(main.controls.size(), size_t(9)); // the 81 squares are one entry
+        QCOMPARE(main.controls[2].repeatCount, 9);
+        QCOMPARE(set->dialogs.at(100).controls[3].style, 0x50030001u);
+        QCOMPARE(set->dialogs.at(129).controls[2].id, 1074);
+
+        QVERIFY(!ParseResources("not json"));
+        QVERIFY(!ParseResources(R"({"dialogs": {"1": {"caption": "no rect"}}})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDialogGeometry)
+#include "tst_dialoggeometry.moc"

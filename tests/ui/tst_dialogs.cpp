@@ -1,0 +1,240 @@
+// The system menu, the About box, and saving and loading positions through
+// the file dialogs, on the offscreen platform.
+#include "GuiTestSupport.h"
+
+#include "app/WinApp.h"
+#include "ui/AboutDialog.h"
+#include "ui/BoardDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/SystemMenu.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace gui_test;
+
+namespace {
+CWinApp g_app;
+}
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CBoardDialog> m_dialog;
+    QStringList m_messages;
+
+    CBoardDialog& OpenDialog()
+    {
+        m_dialog = std::make_unique<CBoardDialog>();
+        g_app.m_pMainWnd = m_dialog.get();
+        m_dialog->Create();
+        m_dialog->show();
+        return *m_dialog;
+    }
+
+    // Answers the next file dialog with path, or cancels it when path is empty.
+    void AnswerFileDialog(const QString& path)
+    {
+        WhenModal([path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList("All Files (*)"));
+            QCOMPARE(dialog->defaultSuffix(), QString());
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible()) { // it went into a folder instead
+                dialog->reject();
+                QFAIL("the file dialog did not accept the path");
+            }
+        }, m_dialog.get());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetMessageBoxObserver([this](const MessageBoxRecord& r) { m_messages << r.text; });
+    }
+    void init()
+    {
+        LayBundledSet();
+        m_messages.clear();
+    }
+    void cleanup()
+    {
+        g_app.m_pMainWnd = nullptr;
+        m_dialog.reset();
+    }
+
+    void systemMenuEntries()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        SystemMenu* menu = dialog.GetSystemMenu();
+        QVERIFY(menu);
+        const auto entries = menu->entries();
+        QList<unsigned> ids;
+        for (const auto& e : entries)
+            ids << e.id;
+        QCOMPARE(ids, QList<unsigned>({SC_RESTORE, SC_MOVE, SC_MINIMIZE, 0, SC_CLOSE, 0, ID_SYSMENU_ABOUT}));
+        QVERIFY(entries[5].separator);
+        QCOMPARE(entries.back().text, QStringLiteral("バージョン情報 Zelvanto(&A)..."));
+
+        // Without a text, neither the separator nor the entry is added; nor
+        // is anything added to no menu at all.
+        SystemMenu bare(&dialog);
+        const size_t before = bare.entries().size();
+        AppendAboutEntry(&bare, QString());
+        QCOMPARE(bare.entries().size(), before);
+        AppendAboutEntry(nullptr, QStringLiteral("x"));
+    }
+
+    void sysCommandMask_data()
+    {
+        QTest::addColumn<unsigned>("id");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("16 opens About") << 16u << "about";
+        QTest::newRow("31 opens About") << 31u << "about";
+        QTest::newRow("23 opens About") << 23u << "about";
+        QTest::newRow("32 goes to default processing") << 32u << "nothing";
+        QTest::newRow("15 goes to default processing") << 15u << "nothing";
+        QTest::newRow("close ends with IDCANCEL") << SC_CLOSE << "ends";
+        QTest::newRow("minimise minimises") << SC_MINIMIZE << "minimised";
+        QTest::newRow("restore on a normal window changes nothing") << SC_RESTORE << "nothing";
+    }
+    void sysCommandMask()
+    {
+        QFETCH(unsigned, id);
+        QFETCH(QString, outcome);
+        CBoardDialog& dialog = OpenDialog();
+        int ended = -5;
+        connect(&dialog, &QDialog::finished, this, [&](int r) { ended = r; });
+        QString aboutCaption;
+        bool mainDisabled = false;
+        if (outcome == "about") {
+            WhenModal([&](QWidget* w) {
+                aboutCaption = w->windowTitle();
+                mainDisabled = !dialog.isEnabled() || QApplication::activeModalWidget() == w;
+                QTest::keyClick(w, Qt::Key_Escape);
+            }, &dialog);
+        }
+        dialog.OnSysCommand(id, 0);
+        QCOMPARE(aboutCaption, outcome == "about" ? QStringLiteral("バージョン情報 Zelvanto") : QString());
+        QCOMPARE(mainDisabled, outcome == "about");
+        QCOMPARE(ended, outcome == "ends" ? IDCANCEL : -5);
+        QCOMPARE(dialog.isMinimized(), outcome == "minimised");
+        QCOMPARE(dialog.board()[0][0], kBlankPieceName);
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("OK") << "ok" << IDOK;
+        QTest::newRow("Enter") << "enter" << IDOK;
+        QTest::newRow("Escape") << "escape" << IDCANCEL;
+        QTest::newRow("close box") << "close" << IDCANCEL;
+    }
+    void aboutBox()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        CAboutDialog about;
+        QVERIFY(about.Create());
+        QCOMPARE(about.windowTitle(), QStringLiteral("バージョン情報 Zelvanto"));
+        const auto& controls = about.controls();
+        QCOMPARE(controls.size(), size_t(4));
+        auto* icon = qobject_cast<QLabel*>(controls[0]);
+        QVERIFY(icon && !icon->pixmap().isNull());
+        QCOMPARE(qobject_cast<QLabel*>(controls[1])->text(), QStringLiteral("Zelvanto Version 1.0"));
+        QCOMPARE(qobject_cast<QLabel*>(controls[1])->textFormat(), Qt::PlainText);
+        QVERIFY(!qobject_cast<QLabel*>(controls[2])->text().isEmpty());
+        auto* ok = qobject_cast<QPushButton*>(about.GetDlgItem(IDOK));
+        QVERIFY(ok->isDefault());
+        for (QWidget* w : controls)
+            QCOMPARE(w->focusPolicy() != Qt::NoFocus, w == ok);
+
+        QTimer::singleShot(0, [&] {
+            if (how == "ok")
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else if (how == "enter")
+                QTest::keyClick(&about, Qt::Key_Return);
+            else if (how == "escape")
+                QTest::keyClick(&about, Qt::Key_Escape);
+            else
+                about.close();
+        });
+        QCOMPARE(about.DoModal(), code);
+    }
+
+    void saveClearLoadRoundTrip()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("局面"); // no extension is added
+        // Lay out two pieces through the public handlers' data path.
+        const_cast<BoardGrid&>(dialog.board())[2][6] = "▲歩.PNG";
+        const_cast<BoardGrid&>(dialog.board())[4][0] = "";
+        AnswerFileDialog(path);
+        dialog.OnSavePosition();
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(QFile::exists(path));
+        const BoardGrid saved = dialog.board();
+
+        dialog.OnClearBoard();
+        QCOMPARE(dialog.board()[2][6], kBlankPieceName);
+        AnswerFileDialog(path);
+        dialog.OnLoadPosition();
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(dialog.board(), saved);
+        QVERIFY(!dialog.cellButton(2, 6)->icon().isNull());
+        QVERIFY(dialog.cellButton(4, 0)->icon().isNull());
+    }
+
+    void loadFailuresLeaveTheBoard_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a name typed for a file that does not exist") << "missing";
+        QTest::newRow("a FIFO") << "fifo";
+    }
+    void loadFailuresLeaveTheBoard()
+    {
+        QFETCH(QString, what);
+        CBoardDialog& dialog = OpenDialog();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(what == "missing" ? "nothing-here.txt" : "pipe");
+        if (what == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const_cast<BoardGrid&>(dialog.board())[0][0] = "▲玉.PNG";
+        const BoardGrid before = dialog.board();
+        AnswerFileDialog(path);
+        dialog.OnLoadPosition();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].startsWith("ファイルを開けませんでした : "));
+        QVERIFY(m_messages[0].endsWith(QFileInfo(path).fileName()));
+        QCOMPARE(dialog.board(), before);
+    }
+
+    void cancelledFileDialogsDoNothing()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        const BoardGrid before = dialog.board();
+        AnswerFileDialog(QString());
+        dialog.OnSavePosition();
+        AnswerFileDialog(QString());
+        dialog.OnLoadPosition();
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(dialog.board(), before);
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
