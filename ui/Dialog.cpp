@@ -132,7 +132,15 @@ QWidget* CDialog::AddControl(const ControlTemplate& c)
     } else {
         return nullptr;
     }
-    widget->setGeometry(MapDialogRect(c.x, c.y, c.cx, c.cy));
+    QRect geometry = MapDialogRect(c.x, c.y, c.cx, c.cy);
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
+        // The stand-in font sets Japanese wider than the one the layout was
+        // drawn for; a label may grow to the right into free space so that
+        // its text is not cut off, but never beyond the dialog's margin.
+        const int limit = MapDialogRect(0, 0, m_template->cx - 7, 0).width() - geometry.x();
+        geometry.setWidth(std::max(geometry.width(), std::min(label->sizeHint().width(), limit)));
+    }
+    widget->setGeometry(geometry);
     widget->setFocusPolicy((style & Style::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
     widget->setProperty("controlId", c.id);
     m_controls.push_back(widget);
