@@ -154,7 +154,9 @@ void TestBoardGrid::cellNamesRoundTrip()
     QFETCH(int, given);
     std::vector<std::string> names;
     for (int i = 0; i < given; ++i)
-        names.push_back("p" + std::to_string(i) + (i % 2 ? " 駒.PNG" : ""));
+        // Built with append(): GCC 12 gives a false -Wrestrict for
+        // "literal" + std::string&& at -O2.
+        names.push_back(std::string("p").append(std::to_string(i)).append(i % 2 ? " 駒.PNG" : ""));
     if (given > 3)
         names[3].clear(); // an empty name is kept, not skipped
 
