@@ -4,7 +4,7 @@
 #include "app/AppDir.h"
 
 #include <QApplication>
-#include <QFont>
+#include <QSettings>
 
 CWinApp* CWinApp::s_instance = nullptr;
 
@@ -44,6 +44,12 @@ int CWinApp::Run(int argc, char** argv)
     // The real executable's name, not argv[0]'s: a start through a symbolic
     // link still captions message boxes with the program's own name.
     QCoreApplication::setApplicationName(ExecutableDisplayName());
+    // The program keeps no state between runs, but Qt's file dialog stores
+    // its history in the user's settings when it closes. Pointing the user
+    // settings at a place that can never be created keeps that from
+    // happening: /dev/null is not a folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null/zelvanto"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null/zelvanto"));
     InitInstance();
     return 0;
 }
