@@ -33,6 +33,29 @@ int AllocationLimitMiB(const PictureLimits& limits)
     return static_cast<int>(qMin(mib, qint64(1) << 20));
 }
 
+// libpng reads some chunks (text, ICC profile) whole, into memory it takes
+// from the length the chunk declares, before it finds the file shorter: a
+// few hundred bytes could make it allocate gigabytes. So a PNG whose chunk
+// claims more bytes than the file holds is refused before decoding; such a
+// file is cut short or broken and would not decode anyway.
+bool PngChunksFit(const std::string& bytes)
+{
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+        return true;
+    size_t pos = 8;
+    while (pos + 8 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + pos);
+        const size_t length = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | size_t(p[3]);
+        if (length + 4 > bytes.size() - pos - 8) // data and CRC
+            return false;
+        if (std::memcmp(p + 4, "IEND", 4) == 0)
+            break;
+        pos += 12 + length;
+    }
+    return true;
+}
+
 // The format pixels are copied in: 32 bits, so that no piece loses colours
 // to a board of lower depth; ARGB32 keeps a board's alpha channel.
 QImage::Format WorkingFormat(const QImage& image)
@@ -226,6 +249,8 @@ int Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& limits
     m_image = QImage();
     if (bytes.size() > limits.maxFileBytes)
         return EFBIG;
+    if (!PngChunksFit(bytes))
+        return EINVAL;
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))

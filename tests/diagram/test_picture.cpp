@@ -111,6 +111,15 @@ void TestPicture::loadFromBytes_data()
         << GreyPng(4097, 4097, 4097) << pixels << side << EFBIG << QSize();
     QTest::newRow("zero width") << GreyPng(0, 5, 5) << pixels << side << -1 << QSize();
     QTest::newRow("truncated PNG") << png.left(png.size() / 2) << pixels << side << -1 << QSize();
+    // Found by fuzzing: libpng allocated the 1.8 GB the text chunk claims
+    // before finding that the file ends a few bytes later. The load failed
+    // even so; what matters is that it now fails before that allocation.
+    const QByteArray small = GreyPng(2, 2, 2);
+    QTest::newRow("text chunk claims 1.8 GB, a few bytes follow")
+        << small.left(small.size() - 12) + BigEndian(1845493797) + QByteArray("tEXtkey\0value") << pixels << side
+        << EINVAL << QSize();
+    QTest::newRow("data after IEND is not looked at")
+        << png + BigEndian(1845493797) + QByteArray("tEXt") << pixels << side << 0 << QSize(20, 20);
     QTest::newRow("not a picture") << QByteArray("hello, world\n") << pixels << side << -1 << QSize();
     QTest::newRow("empty") << QByteArray() << pixels << side << -1 << QSize();
 }

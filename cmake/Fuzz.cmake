@@ -1,0 +1,31 @@
+# libFuzzer targets, built with clang, AddressSanitizer and UBSan:
+#   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZELVANTO_FUZZ=ON
+# scripts/fuzz.sh does this and runs every target for a bounded time.
+if(NOT ZELVANTO_FUZZ)
+  return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ZELVANTO_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
+endif()
+
+# The core is instrumented for coverage as well as for the sanitizers, so
+# the fuzzer is guided by our parsing and copying code. Qt itself (built
+# with gcc) is not instrumented: its decoders are exercised, but only their
+# allocations are checked.
+set(ZELVANTO_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined -g)
+target_compile_options(zelvanto_core PRIVATE ${ZELVANTO_FUZZ_FLAGS})
+
+add_library(zelvanto_fuzz_support STATIC fuzz/FuzzSupport.cpp)
+target_compile_options(zelvanto_fuzz_support PRIVATE ${ZELVANTO_FUZZ_FLAGS})
+target_link_libraries(zelvanto_fuzz_support PUBLIC zelvanto_core)
+
+set(ZELVANTO_FUZZ_TARGETS fuzz_position fuzz_compose fuzz_catalog)
+foreach(name ${ZELVANTO_FUZZ_TARGETS})
+  add_executable(${name} fuzz/${name}.cpp)
+  target_compile_options(${name} PRIVATE ${ZELVANTO_FUZZ_FLAGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE zelvanto_fuzz_support)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endforeach()
+add_custom_target(fuzz_all DEPENDS ${ZELVANTO_FUZZ_TARGETS})

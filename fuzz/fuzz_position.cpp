@@ -1,0 +1,69 @@
+// Fuzzes the position-file reader: any bytes either decode into exactly 81
+// names or fail with the one "line too long" status. Also checks the two
+// properties the program relies on when it loads and saves:
+//  - reading the bytes from a file gives what decoding them in memory gives
+//    (the file reader stops early and must not change the outcome);
+//  - saving loaded names and loading them again gives the same names, so a
+//    load and a save never alter a position, whatever its encoding. This
+//    holds for names that are text. It does not hold for every name that a
+//    CP932 load kept a stray byte in: CP932 has two codes for some kanji,
+//    the save writes the other one, and that code can pair up differently
+//    with the stray byte before it (EE EE DE loads as EE + U+999E and saves
+//    as EE FB FA, which loads as U+FF07 + FA). Such a save must still load.
+#include "fuzz/FuzzSupport.h"
+#include "position/PositionFile.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "property violated: %s\n", what);
+        std::abort();
+    }
+}
+
+// Valid UTF-8: a name that holds no byte a CP932 load kept as it stood.
+bool IsText(const std::string& name)
+{
+    return QString::fromUtf8(name).toUtf8() == QByteArray::fromStdString(name);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> names{"untouched"};
+    const int status = ParsePosition(bytes, names);
+    Check(status == kPositionOk || status == kPositionLineTooLong, "status is success or line too long");
+    if (status != kPositionOk) {
+        Check(names == std::vector<std::string>{"untouched"}, "a failed parse leaves the names alone");
+    } else {
+        Check(names.size() == 81, "a successful parse gives 81 names");
+    }
+
+    const std::string path = ScratchAppDir() + "position.txt";
+    PutFile(path, bytes);
+    std::vector<std::string> fromFile{"untouched"};
+    Check(ReadPositionFile(path, fromFile) == status, "file and memory give the same status");
+    if (status == kPositionOk)
+        Check(fromFile == names, "file and memory give the same names");
+
+    if (status == kPositionOk) {
+        PositionEncoding used;
+        const std::string saved = EncodePosition(names, &used);
+        std::vector<std::string> reloaded;
+        Check(ParsePosition(saved, reloaded) == kPositionOk, "a saved position loads");
+        Check(reloaded.size() == 81, "a saved position loads as 81 names");
+        if (std::all_of(names.begin(), names.end(), IsText))
+            Check(reloaded == names, "a saved position loads as the same names");
+    }
+    return 0;
+}
