@@ -1,0 +1,284 @@
+// Every write path under the faults a real disk and a busy folder produce:
+// a read-only folder, a full disk, a folder or a dangling link where the file
+// should go, and a name taken while the file is being written. Each must end
+// with a clear status, the old file as it was and no temporary file left.
+//
+// Read-only and full folders are real: a small tmpfs, mounted in a mount
+// namespace of this process's own (so nothing outside sees it), when the
+// process may mount (root, or CAP_SYS_ADMIN). Otherwise the same errors are
+// injected at the first write through FileSystemCalls; the test log says
+// which of the two was used.
+#include "app/SafeFile.h"
+#include "diagram/DiagramWriter.h"
+#include "position/PositionFile.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+bool g_canMount = false;
+
+// Must run before Qt starts any thread: a process with threads may not
+// leave its mount namespace. Mounts made later stay private to the process.
+void EnterPrivateMountNamespace()
+{
+    g_canMount = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+QImage Sample()
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 8, y * 12, (x ^ y) * 5));
+    return image;
+}
+
+std::vector<std::string> SampleNames() { return std::vector<std::string>(81, "歩.png"); }
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+QStringList Entries(const std::string& dir)
+{
+    QStringList names = QDir(QString::fromStdString(dir))
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Fails the first write with a chosen errno, where no real mount is at hand;
+// the link hook lets a test act between the temporary file and its name.
+class Calls : public FileSystemCalls {
+public:
+    int writeError = 0;
+    std::function<void(const char* to)> beforeLink;
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        if (writeError) {
+            errno = writeError;
+            return -1;
+        }
+        return FileSystemCalls::write(fd, data, size);
+    }
+    int link(const char* from, const char* to) override
+    {
+        if (beforeLink)
+            beforeLink(to);
+        return FileSystemCalls::link(from, to);
+    }
+};
+
+// A scratch folder; on request a tmpfs of 16 KiB mounted on it.
+class Folder {
+    QTemporaryDir m_tmp; // first: path is made from it
+
+public:
+    explicit Folder(bool mounted)
+    {
+        if (mounted) {
+            m_mounted = ::mount("tmpfs", m_tmp.path().toLocal8Bit().constData(), "tmpfs", 0, "size=16k,mode=0755") == 0;
+            QVERIFY2(m_mounted, qPrintable(QString("mount: ") + strerror(errno)));
+        }
+    }
+    ~Folder()
+    {
+        if (m_mounted)
+            ::umount2(m_tmp.path().toLocal8Bit().constData(), MNT_DETACH);
+    }
+    const std::string path = m_tmp.path().toStdString() + "/";
+
+    void MakeReadOnly()
+    {
+        QVERIFY(::mount(nullptr, m_tmp.path().toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    }
+    // Takes every free block, so that the next write of even one byte fails.
+    void Fill()
+    {
+        const int fd = ::open((path + "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        QCOMPARE(errno, ENOSPC);
+        ::close(fd);
+    }
+
+private:
+    bool m_mounted = false;
+};
+
+enum class Writer { PositionSave, NumberedDiagram, DiagramReplace, DiagramNew };
+
+// The name each writer aims at, and the file that is there before it runs.
+std::string TargetName(Writer writer)
+{
+    switch (writer) {
+    case Writer::PositionSave: return "局面.txt";
+    case Writer::NumberedDiagram: return "vesk0001.png"; // vesk0000.png is taken
+    default: return "out.png";
+    }
+}
+
+int RunWriter(Writer writer, const std::string& dir)
+{
+    switch (writer) {
+    case Writer::PositionSave: return WritePositionFile(dir + TargetName(writer), SampleNames());
+    case Writer::NumberedDiagram: return WriteDiagram(dir, Sample()).status;
+    case Writer::DiagramReplace: return WriteDiagramTo(dir + TargetName(writer), Sample(), true);
+    case Writer::DiagramNew: return WriteDiagramTo(dir + TargetName(writer), Sample(), false);
+    }
+    return -1;
+}
+
+// Whether path holds the complete result of the writer.
+bool HoldsResult(Writer writer, const std::string& path)
+{
+    if (writer == Writer::PositionSave) {
+        std::vector<std::string> names;
+        return ReadPositionFile(path, names) == 0 && names == SampleNames();
+    }
+    QImage image;
+    return image.load(QString::fromStdString(path), "png") && image.convertToFormat(QImage::Format_RGB32) == Sample();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writer)
+
+class TestFaultInjection : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void writeUnderFault_data();
+    void writeUnderFault();
+};
+
+void TestFaultInjection::initTestCase()
+{
+    qInfo("read-only and full folders: %s", g_canMount ? "real tmpfs mounts" : "injected EROFS and ENOSPC");
+}
+
+void TestFaultInjection::writeUnderFault_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("created"); // the name a successful write adds
+
+    const struct {
+        const char* name;
+        Writer writer;
+    } writers[] = {
+        {"position save", Writer::PositionSave},
+        {"numbered diagram", Writer::NumberedDiagram},
+        {"diagram replacing a file", Writer::DiagramReplace},
+        {"diagram under a new name", Writer::DiagramNew},
+    };
+    for (const auto& w : writers) {
+        QTest::addRow("%s: read-only folder", w.name) << w.writer << "read-only" << EROFS << "";
+        QTest::addRow("%s: disk full", w.name) << w.writer << "full" << ENOSPC << "";
+    }
+    // The numbered writer's handling of a folder, a dangling link and a name
+    // taken meanwhile is covered beside it, in tests/diagram.
+    QTest::newRow("position save: target is a folder") << Writer::PositionSave << "folder" << EISDIR << "";
+    QTest::newRow("diagram replacing a file: target is a folder") << Writer::DiagramReplace << "folder" << EISDIR << "";
+    QTest::newRow("diagram under a new name: target is a folder") << Writer::DiagramNew << "folder" << EEXIST << "";
+    // Replacing follows a link, so a dangling one gets the file it names;
+    // an exclusive create never writes through a link.
+    QTest::newRow("position save: dangling link writes its target")
+        << Writer::PositionSave << "dangling" << 0 << "elsewhere";
+    QTest::newRow("diagram replacing a file: dangling link writes its target")
+        << Writer::DiagramReplace << "dangling" << 0 << "elsewhere";
+    QTest::newRow("diagram under a new name: dangling link") << Writer::DiagramNew << "dangling" << EEXIST << "";
+    QTest::newRow("diagram under a new name: name taken while writing")
+        << Writer::DiagramNew << "taken" << EEXIST << "";
+}
+
+void TestFaultInjection::writeUnderFault()
+{
+    QFETCH(Writer, writer);
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(QString, created);
+
+    const bool diskFault = fault == "read-only" || fault == "full";
+    Folder folder(diskFault && g_canMount);
+    if (QTest::currentTestFailed())
+        return;
+    const std::string target = folder.path + TargetName(writer);
+    // The file that must survive: the one being replaced, or a neighbour.
+    std::string old = folder.path + (writer == Writer::NumberedDiagram ? "vesk0000.png" : "keep");
+    if (writer == Writer::PositionSave || writer == Writer::DiagramReplace)
+        old = target;
+    if (fault == "folder" || fault == "dangling")
+        old = folder.path + "keep";
+    Write(old, "old contents");
+
+    Calls calls;
+    if (fault == "folder") {
+        QVERIFY(::mkdir(target.c_str(), 0755) == 0);
+    } else if (fault == "dangling") {
+        QVERIFY(::symlink("elsewhere", target.c_str()) == 0);
+    } else if (fault == "taken") {
+        calls.beforeLink = [](const char* to) { Write(to, "the other copy's"); };
+    } else if (g_canMount) {
+        if (fault == "read-only")
+            folder.MakeReadOnly();
+        else
+            folder.Fill();
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        calls.writeError = status;
+    }
+    const QStringList before = Entries(folder.path);
+
+    {
+        ScopedFileSystemCalls scope(calls);
+        QCOMPARE(RunWriter(writer, folder.path), status);
+    }
+
+    QCOMPARE(Read(old), std::string("old contents"));
+    QStringList expected = before;
+    if (!created.isEmpty()) {
+        expected.append(created);
+        expected.sort();
+        QVERIFY(HoldsResult(writer, folder.path + created.toStdString()));
+        QVERIFY(QFileInfo(QString::fromStdString(target)).isSymLink());
+    }
+    if (fault == "taken") {
+        QCOMPARE(Read(target), std::string("the other copy's"));
+        expected.append(QString::fromStdString(TargetName(writer)));
+        expected.sort();
+    }
+    QCOMPARE(Entries(folder.path), expected);
+}
+
+int main(int argc, char** argv)
+{
+    EnterPrivateMountNamespace();
+    QCoreApplication app(argc, argv);
+    TestFaultInjection test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_fault_injection.moc"
