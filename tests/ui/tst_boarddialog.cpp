@@ -60,6 +60,10 @@ class TestBoardDialog : public QObject {
             auto* select = qobject_cast<CVeskSelect*>(w);
             QVERIFY(select);
             QTimer::singleShot(10000, select, [select] { select->EndDialog(-9); });
+            QVERIFY(QTest::qWaitForWindowActive(select));
+            QCOMPARE(select->focusWidget(), select->GetDlgItem(IDOK));
+            QCOMPARE(select->windowTitle(), QStringLiteral("駒を選んでください"));
+            QVERIFY(select->parentWidget() == AfxGetMainWnd());
             QListWidget* list = select->m_pieceList;
             if (!item.isEmpty()) {
                 const auto found = list->findItems(item, Qt::MatchExactly);

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -221,6 +222,62 @@ private slots:
         QVERIFY(m_messages[0].startsWith("ファイルを開けませんでした : "));
         QVERIFY(m_messages[0].endsWith(QFileInfo(path).fileName()));
         QCOMPARE(dialog.board(), before);
+    }
+
+    void saveAsksBeforeOverwriting_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Yes replaces the file") << true;
+        QTest::newRow("No keeps it and the dialog stays open") << false;
+    }
+    void saveAsksBeforeOverwriting()
+    {
+        QFETCH(bool, confirm);
+        CBoardDialog& dialog = OpenDialog();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.txt");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old\n");
+        old.close();
+        bool asked = false;
+        WhenModal([&](QWidget* w) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            QVERIFY(files);
+            WhenModal([&](QWidget* question) {
+                asked = qobject_cast<QMessageBox*>(question) != nullptr;
+                auto* box = qobject_cast<QMessageBox*>(question);
+                QTest::mouseClick(box->button(confirm ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+            }, files);
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+            if (files->isVisible())
+                files->reject();
+        }, &dialog);
+        dialog.OnSavePosition();
+        QVERIFY(asked);
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(QFileInfo(path).size(), confirm ? qint64(810) : qint64(4));
+    }
+
+    void failedSavesAreReported()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        QTemporaryDir dir;
+        // A position into a folder that does not exist.
+        const QString path = dir.filePath("no-such-folder/pos.txt");
+        AnswerFileDialog(path);
+        dialog.OnSavePosition();
+        QCOMPARE(m_messages, QStringList({"ファイルを保存できませんでした : " + path}));
+        QVERIFY(!QFileInfo::exists(path));
+
+        // A diagram whose name is held by a folder.
+        m_messages.clear();
+        QVERIFY(QDir().mkpath(AppDir() + "vesk0000.png"));
+        dialog.OnCreateDiagram();
+        QCOMPARE(m_messages, QStringList({"盤面画像を保存できませんでした"}));
+        QVERIFY(QDir().rmdir(AppDir() + "vesk0000.png"));
+        QCOMPARE(dialog.board()[0][0], kBlankPieceName);
     }
 
     void cancelledFileDialogsDoNothing()
