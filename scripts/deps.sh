@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libboost-dev zlib1g-dev
   fonts-ipafont-gothic         # the dialogs' Japanese UI font
   fonts-misaki                 # only the piece-set generator needs it
-  xvfb xdotool x11-utils imagemagick   # end-to-end tests and screenshots
+  xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi   # end-to-end tests
 )
 if [ "${ZELVANTO_EXTRA_PACKAGES:-}" != "" ]; then
   # shellcheck disable=SC2206
