@@ -1,0 +1,390 @@
+// zelvanto-render, run as a process: its pictures are the dialog's pictures,
+// it writes only where and how it is told, and a file that fails is reported
+// by name without stopping the rest.
+#include "board/BoardGrid.h"
+#include "diagram/Composer.h"
+#include "position/PositionFile.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kSource = QStringLiteral(SOURCE_DIR);
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Render(const QStringList& args, const QString& exe = QStringLiteral(RENDER_EXE))
+{
+    QProcess process;
+    process.start(exe, args);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Example() { return ReadBytes(kSource + "/res/examples/hirate.txt"); }
+
+// A folder laid out like the program's own: the bundled board and pieces.
+void MakeSetFolder(const QString& dir)
+{
+    QVERIFY(QDir().mkpath(dir + "/image"));
+    QVERIFY(QFile::copy(kSource + "/res/board.png", dir + "/board.png"));
+    const QDir pieces(kSource + "/res/image");
+    for (const QString& name : pieces.entryList(QDir::Files))
+        QVERIFY(QFile::copy(pieces.filePath(name), dir + "/image/" + name));
+}
+
+// What the dialog draws for this position file in this folder.
+QImage DialogPicture(const QString& dir, const QString& positionFile)
+{
+    std::vector<std::string> names;
+    if (ReadPositionFile(positionFile.toStdString(), names) != 0)
+        return {};
+    BoardGrid grid;
+    AssignCellNames(grid, names);
+    QString appDir = dir;
+    if (!appDir.endsWith('/'))
+        appDir += '/';
+    const Composition composition = ComposeDiagram(appDir.toStdString(), grid);
+    return composition.status == 0 ? composition.image.convertToFormat(QImage::Format_ARGB32) : QImage();
+}
+
+QImage Decoded(const QString& png)
+{
+    QImage image(png, "PNG");
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QString FirstDifference(const QImage& actual, const QImage& expected)
+{
+    if (actual.isNull() || expected.isNull())
+        return "null image";
+    if (actual.size() != expected.size())
+        return QString("size %1x%2, expected %3x%4")
+            .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return QString("pixel (%1, %2) is %3, expected %4")
+                    .arg(x).arg(y).arg(actual.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
+    return {};
+}
+
+QStringList Diagrams(const QString& dir)
+{
+    return QDir(dir).entryList({"vesk*.png"}, QDir::Files, QDir::Name);
+}
+
+QStringList Lines(const QByteArray& text)
+{
+    return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestRender : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exampleIsTheOpeningPosition();
+    void matchesTheDialog_data();
+    void matchesTheDialog();
+    void dirOption_data();
+    void dirOption();
+    void outputOption_data();
+    void outputOption();
+    void scaleReplicatesPixels_data();
+    void scaleReplicatesPixels();
+    void unreadablePositionsAreSkipped();
+    void missingBoard();
+    void usage_data();
+    void usage();
+};
+
+void TestRender::exampleIsTheOpeningPosition()
+{
+    const std::vector<std::string> back = {"香", "桂", "銀", "金", "玉", "金", "銀", "桂", "香"};
+    const std::string blank = "空白.PNG";
+    std::vector<std::string> names;
+    const auto row = [&](const std::string& side, const std::vector<std::string>& kinds) {
+        for (const std::string& kind : kinds)
+            names.push_back(kind.empty() ? blank : side + kind + ".PNG");
+    };
+    row("△", back);
+    row("△", {"", "飛", "", "", "", "", "", "角", ""});
+    row("△", std::vector<std::string>(9, "歩"));
+    for (int r = 0; r < 3; ++r)
+        row("", std::vector<std::string>(9, ""));
+    row("▲", std::vector<std::string>(9, "歩"));
+    row("▲", {"", "角", "", "", "", "", "", "飛", ""});
+    row("▲", back);
+
+    PositionEncoding used = PositionEncoding::Utf8;
+    const std::string expected = EncodePosition(names, &used);
+    QCOMPARE(used, PositionEncoding::Cp932);
+    QCOMPARE(Example(), QByteArray::fromStdString(expected));
+    for (const std::string& name : names)
+        QVERIFY2(QFile::exists(kSource + "/res/image/" + QString::fromStdString(name)), name.c_str());
+}
+
+void TestRender::matchesTheDialog_data()
+{
+    QTest::addColumn<QByteArray>("position");
+    QTest::newRow("opening example, CP932 with CR LF") << Example();
+    QTest::newRow("UTF-8, LF, only three lines") << QByteArray("▲玉.PNG\n空白.PNG\n△龍.PNG");
+    QTest::newRow("unknown and escaping names") << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n");
+    QTest::newRow("empty file: the bare board") << QByteArray();
+}
+
+// Run without --dir from a copy of the program in a folder of its own: the
+// board, pieces and output folder are the executable's, as in the dialog.
+void TestRender::matchesTheDialog()
+{
+    QFETCH(QByteArray, position);
+    QTemporaryDir tmp;
+    const QString app = QDir(tmp.path()).canonicalPath() + "/app";
+    MakeSetFolder(app);
+    QVERIFY(QFile::copy(RENDER_EXE, app + "/zelvanto-render"));
+    QVERIFY(QFile::setPermissions(app + "/zelvanto-render", QFile::ReadOwner | QFile::ExeOwner));
+    const QString positionFile = tmp.path() + "/position.txt";
+    WriteBytes(positionFile, position);
+
+    const Run run = Render({positionFile, positionFile}, app + "/zelvanto-render");
+    QVERIFY2(run.status == 0, run.err.constData());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(Lines(run.out), (QStringList{app + "/vesk0000.png", app + "/vesk0001.png"}));
+
+    const QImage expected = DialogPicture(app, positionFile);
+    const QString difference = FirstDifference(Decoded(app + "/vesk0000.png"), expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(ReadBytes(app + "/vesk0001.png"), ReadBytes(app + "/vesk0000.png"));
+}
+
+void TestRender::dirOption_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("--dir DIR/") << "DIR/";
+    QTest::newRow("--dir DIR without slash") << "DIR";
+    QTest::newRow("--dir=DIR") << "=DIR";
+}
+
+// DIR's own board is used (not the executable's: this one is a different
+// picture), numbering skips a name that is taken, and nothing is replaced.
+void TestRender::dirOption()
+{
+    QFETCH(QString, form);
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/set";
+    MakeSetFolder(dir);
+    QImage board(dir + "/board.png");
+    board.invertPixels();
+    QVERIFY(QFile::remove(dir + "/board.png"));
+    QVERIFY(board.save(dir + "/board.png", "PNG"));
+    WriteBytes(dir + "/vesk0000.png", "taken");
+    const QString positionFile = tmp.path() + "/hirate.txt";
+    WriteBytes(positionFile, Example());
+
+    QStringList args = form.startsWith('=') ? QStringList{"--dir=" + dir} : QStringList{"--dir", dir + form.mid(3)};
+    args << positionFile;
+    const Run run = Render(args);
+    QVERIFY2(run.status == 0, run.err.constData());
+    QCOMPARE(Lines(run.out), QStringList{dir + "/vesk0001.png"});
+    QCOMPARE(ReadBytes(dir + "/vesk0000.png"), QByteArray("taken"));
+    QCOMPARE(Diagrams(dir), (QStringList{"vesk0000.png", "vesk0001.png"}));
+    const QString difference = FirstDifference(Decoded(dir + "/vesk0001.png"), DialogPicture(dir, positionFile));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestRender::outputOption_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<int>("status");
+    QTest::newRow("new file") << false << false << 0;
+    QTest::newRow("new file with --force") << false << true << 0;
+    QTest::newRow("existing file refused") << true << false << 1;
+    QTest::newRow("existing file replaced with --force") << true << true << 0;
+}
+
+void TestRender::outputOption()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, force);
+    QFETCH(int, status);
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/set";
+    MakeSetFolder(dir);
+    const QString positionFile = tmp.path() + "/hirate.txt";
+    WriteBytes(positionFile, Example());
+    const QString out = dir + "/chosen.png";
+    if (exists)
+        WriteBytes(out, "keep");
+
+    QStringList args{"--dir", dir, "-o", out, positionFile};
+    if (force)
+        args << "--force";
+    const Run run = Render(args);
+    QCOMPARE(run.status, status);
+    QVERIFY(Diagrams(dir).isEmpty());
+    if (status == 0) {
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(Lines(run.out), QStringList{out});
+        const QString difference = FirstDifference(Decoded(out), DialogPicture(dir, positionFile));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    } else {
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("zelvanto-render: " + out.toUtf8() + ": cannot write diagram ("), run.err.constData());
+        QVERIFY(run.err.contains("--force"));
+        QCOMPARE(run.err.count('\n'), 1);
+        QCOMPARE(ReadBytes(out), QByteArray("keep"));
+    }
+}
+
+void TestRender::scaleReplicatesPixels_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("1: unchanged") << 1;
+    QTest::newRow("2") << 2;
+    QTest::newRow("3") << 3;
+    QTest::newRow("8: the largest") << 8;
+}
+
+void TestRender::scaleReplicatesPixels()
+{
+    QFETCH(int, scale);
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/set";
+    MakeSetFolder(dir);
+    const QString positionFile = tmp.path() + "/hirate.txt";
+    WriteBytes(positionFile, Example());
+    const QString out = tmp.path() + "/scaled.png";
+
+    const Run run = Render({"--dir", dir, "--scale", QString::number(scale), "-o", out, positionFile});
+    QVERIFY2(run.status == 0, run.err.constData());
+    const QImage source = DialogPicture(dir, positionFile);
+    const QImage scaled = Decoded(out);
+    QCOMPARE(scaled.size(), source.size() * scale);
+    for (int y = 0; y < scaled.height(); ++y)
+        for (int x = 0; x < scaled.width(); ++x)
+            if (scaled.pixel(x, y) != source.pixel(x / scale, y / scale))
+                QFAIL(qPrintable(QString("pixel (%1, %2) is not source pixel (%3, %4)")
+                                     .arg(x).arg(y).arg(x / scale).arg(y / scale)));
+}
+
+// Each bad file is named on a line of its own; the good ones around them are
+// still written, in order, and the status says that something failed.
+void TestRender::unreadablePositionsAreSkipped()
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/set";
+    MakeSetFolder(dir);
+    const QString good = tmp.path() + "/good.txt";
+    WriteBytes(good, Example());
+    const QString missing = tmp.path() + "/missing.txt";
+    const QString folder = tmp.path() + "/folder.txt";
+    QVERIFY(QDir().mkpath(folder));
+    const QString tooLong = tmp.path() + "/long.txt";
+    WriteBytes(tooLong, QByteArray(70 * 1024, 'x') + "\r\n");
+
+    const Run run = Render({"--dir", dir, missing, good, folder, tooLong, good});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(Lines(run.out), (QStringList{dir + "/vesk0000.png", dir + "/vesk0001.png"}));
+    const QStringList errors = Lines(run.err);
+    QCOMPARE(errors.size(), 3);
+    QCOMPARE(errors[0], "zelvanto-render: " + missing + ": cannot read position file (No such file or directory)");
+    QVERIFY2(errors[1].startsWith("zelvanto-render: " + folder + ": cannot read position file ("), qPrintable(errors[1]));
+    QVERIFY2(errors[2].startsWith("zelvanto-render: " + tooLong + ": cannot read position file ("), qPrintable(errors[2]));
+}
+
+// Without a board nothing can be drawn: said once, naming the board, and
+// nothing is written.
+void TestRender::missingBoard()
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/set";
+    MakeSetFolder(dir);
+    QVERIFY(QFile::remove(dir + "/board.png"));
+    const QString good = tmp.path() + "/good.txt";
+    WriteBytes(good, Example());
+
+    const Run run = Render({"--dir", dir, good, good});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(Lines(run.err), QStringList{"zelvanto-render: " + dir + "/board.png: cannot open board picture"});
+    QVERIFY(Diagrams(dir).isEmpty());
+}
+
+void TestRender::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out"); // what stdout starts with
+    const QByteArray none;
+    QTest::newRow("no arguments") << QStringList{} << 2 << none;
+    QTest::newRow("options but no file") << QStringList{"--scale", "2"} << 2 << none;
+    QTest::newRow("unknown option") << QStringList{"--bogus", "POS"} << 2 << none;
+    QTest::newRow("scale 0") << QStringList{"--scale", "0", "POS"} << 2 << none;
+    QTest::newRow("scale 9") << QStringList{"--scale", "9", "POS"} << 2 << none;
+    QTest::newRow("scale not a number") << QStringList{"--scale", "3x", "POS"} << 2 << none;
+    QTest::newRow("scale without value") << QStringList{"POS", "--scale"} << 2 << none;
+    QTest::newRow("-o without value") << QStringList{"POS", "-o"} << 2 << none;
+    QTest::newRow("-o with two positions") << QStringList{"-o", "OUT", "POS", "POS"} << 2 << none;
+    QTest::newRow("--force without -o") << QStringList{"--force", "POS"} << 2 << none;
+    QTest::newRow("--help, files ignored") << QStringList{"POS", "--help"} << 0 << QByteArray("Usage: zelvanto-render ");
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("Usage: zelvanto-render ");
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("zelvanto-render 1.0\n");
+}
+
+// Bad usage writes nothing at all and explains itself on stderr only; help
+// and version go to stdout with status 0.
+void TestRender::usage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/set";
+    MakeSetFolder(dir);
+    const QString positionFile = tmp.path() + "/hirate.txt";
+    WriteBytes(positionFile, Example());
+    args.replaceInStrings(QRegularExpression("^POS$"), positionFile);
+    args.replaceInStrings(QRegularExpression("^OUT$"), tmp.path() + "/out.png");
+    args.prepend(dir);
+    args.prepend("--dir");
+
+    const Run run = Render(args);
+    QCOMPARE(run.status, status);
+    QVERIFY(Diagrams(dir).isEmpty());
+    QVERIFY(!QFile::exists(tmp.path() + "/out.png"));
+    if (status == 0) {
+        QVERIFY2(run.out.startsWith(out), run.out.constData());
+        QCOMPARE(run.err, QByteArray());
+    } else {
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("zelvanto-render: "), run.err.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRender)
+#include "test_render.moc"
