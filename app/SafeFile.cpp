@@ -127,24 +127,41 @@ ScopedFileSystemCalls::~ScopedFileSystemCalls() { g_calls = m_previous; }
 
 std::string StatusText(int status) { return std::strerror(status); }
 
-int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
+int OpenRegularFile(const std::string& path, int& fd, struct stat* st)
 {
-    contents.clear();
+    fd = -1;
     if (path.find('\0') != std::string::npos)
         return EINVAL;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (opened < 0)
         return errno;
-    struct stat st;
+    struct stat local;
+    struct stat& info = st ? *st : local;
     int status = 0;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(opened, &info) != 0)
         status = errno;
-    else if (S_ISDIR(st.st_mode))
+    else if (S_ISDIR(info.st_mode))
         status = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        status = EINVAL;
-    else if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+    else if (!S_ISREG(info.st_mode))
+        status = EINVAL; // a FIFO or device could block or never end
+    if (status) {
+        ::close(opened);
+        return status;
+    }
+    fd = opened;
+    return 0;
+}
+
+int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
+{
+    contents.clear();
+    int fd = -1;
+    struct stat st;
+    int status = OpenRegularFile(path, fd, &st);
+    if (status)
+        return status;
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
         status = EFBIG;
     if (!status) {
         contents.reserve(static_cast<size_t>(st.st_size));

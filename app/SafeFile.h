@@ -5,10 +5,16 @@
 // callers test zero against non-zero and can still name the cause.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
+
+// Opens a regular file for reading without ever blocking: a FIFO, device or
+// socket is refused (EINVAL), a directory too (EISDIR). On success fd is open
+// and, when st is given, holds the file's status.
+int OpenRegularFile(const std::string& path, int& fd, struct stat* st = nullptr);
 
 // Reads a whole regular file. A FIFO, device, socket or directory is refused
 // (EINVAL / EISDIR) without blocking on it, and so is a file larger than

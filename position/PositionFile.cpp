@@ -4,9 +4,7 @@
 #include "app/SafeFile.h"
 #include "board/BoardGrid.h"
 
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,23 +166,13 @@ SplitResult SplitLines(std::string_view text)
 int ReadPositionText(const std::string& path, std::string& text)
 {
     text.clear();
-    if (path.find('\0') != std::string::npos)
-        return EINVAL;
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno;
-    struct stat st;
-    int status = 0;
-    if (::fstat(fd, &st) != 0)
-        status = errno;
-    else if (S_ISDIR(st.st_mode))
-        status = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        status = EINVAL; // a FIFO or device could block or never end
+    int fd = -1;
+    int status = OpenRegularFile(path, fd);
+    if (status)
+        return status;
     size_t lineStart = 0;
     int lineFeeds = 0;
-    bool done = status != 0;
+    bool done = false;
     char buffer[65536];
     while (!done) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
