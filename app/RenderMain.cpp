@@ -168,7 +168,15 @@ std::string PositionReadText(int status)
 // One position, start to finish. Nothing is kept from one file to the next:
 // the board and every piece picture are read afresh, as the dialog does, so
 // memory stays the same however many files a call is given.
-bool RenderOne(const Options& options, const std::string& file, bool& boardReported)
+// What carries over from one position to the next in a batch.
+struct BatchState {
+    bool boardReported = false;
+    // Every name below this was taken when the last diagram was written, so
+    // the next search starts here instead of probing them all again.
+    int nextNumber = 0;
+};
+
+bool RenderOne(const Options& options, const std::string& file, BatchState& batch)
 {
     std::vector<std::string> names;
     if (const int status = ReadPositionFile(file, names); status != 0) {
@@ -182,9 +190,9 @@ bool RenderOne(const Options& options, const std::string& file, bool& boardRepor
     if (composition.status != 0) {
         // The board is the same for every file of the call, so a missing one
         // is said once rather than once per position.
-        if (!boardReported)
+        if (!batch.boardReported)
             Report(options.dir + "board.png", "cannot open board picture");
-        boardReported = true;
+        batch.boardReported = true;
         return false;
     }
     const QImage image = ScaleByReplication(composition.image, options.scale);
@@ -204,11 +212,12 @@ bool RenderOne(const Options& options, const std::string& file, bool& boardRepor
         }
         std::printf("%s\n", options.output.c_str());
     } else {
-        const DiagramWrite written = WriteDiagram(options.dir, image);
+        const DiagramWrite written = WriteDiagram(options.dir, image, batch.nextNumber);
         if (written.status != 0) {
             Report(file, "cannot write diagram in " + options.dir + " (" + StatusText(written.status) + ")");
             return false;
         }
+        batch.nextNumber = written.number + 1;
         std::printf("%s\n", written.path.c_str());
     }
     // A script reading the paths as they come can start on a diagram while
@@ -223,9 +232,9 @@ int main(int argc, char** argv)
 {
     const Options options = ParseArguments(argc, argv);
     bool allWritten = true;
-    bool boardReported = false;
+    BatchState batch;
     for (const std::string& file : options.files)
-        allWritten = RenderOne(options, file, boardReported) && allWritten;
+        allWritten = RenderOne(options, file, batch) && allWritten;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: standard output: write error (%s)\n", kProgram, std::strerror(errno));
         return kExitFailed;

@@ -24,21 +24,21 @@ bool Encode(const QImage& image, std::string& bytes)
 
 } // namespace
 
-DiagramWrite WriteDiagram(const std::string& dir, const QImage& image)
+DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from)
 {
     std::string bytes;
     if (!Encode(image, bytes))
         return {EINVAL, {}};
     // Each pass starts above the number that was found taken, so the loop
     // ends after at most 10000 attempts whatever else writes to the folder.
-    for (int from = 0;;) {
+    for (;;) {
         const int number = FindFreeOutputNumber(dir, from);
         if (number < 0)
             return {EEXIST, {}};
         const std::string path = dir + OutputFileName(number);
         const int status = CreateFileExclusively(path, bytes);
         if (status == 0)
-            return {0, path};
+            return {0, path, number};
         if (status != EEXIST)
             return {status, {}};
         // The name looked free but is in use: a file created meanwhile (by a

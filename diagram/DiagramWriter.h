@@ -8,14 +8,18 @@
 struct DiagramWrite {
     int status = 0;   // 0 on success, else an errno value
     std::string path; // the file written, on success
+    int number = -1;  // its number, on success
 };
 
 // Writes image as PNG under the lowest free vesk%04d.png in dir. The file is
 // created exclusively: a name taken between the search and the write (by a
 // second copy of the program, say) is left alone and the next free number is
 // used. No partial file is ever left under a vesk name. ENOSPC-like errors
-// and "no free name" (EEXIST) come back as non-zero status.
-DiagramWrite WriteDiagram(const std::string& dir, const QImage& image);
+// and "no free name" (EEXIST) come back as non-zero status. The search
+// starts at `from`: a caller writing many diagrams in a row passes the
+// number after the last one it wrote, instead of probing every name below
+// it again.
+DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from = 0);
 
 // Writes image as PNG to exactly path; replaces an existing file only when
 // replace is true (then atomically), otherwise fails with EEXIST.
