@@ -525,6 +525,13 @@ if start_app s4; then
             region_is "$COPY/vesk0001.png" 50 10 "$COPY/image/△玉.PNG" &&
             region_is "$COPY/vesk0001.png" 98 106 "$COPY/image/▲龍.PNG" &&
             region_is "$COPY/vesk0001.png" 2 10 "$COPY/image/空白.PNG"'
+    # The headless renderer reads the same file and must draw the same
+    # pixels as the dialog did.
+    if [ -x "$PROG_SRC/zelvanto-render" ]; then
+      check "4: zelvanto-render draws the saved position with the dialog's pixels" \
+        eval '"$PROG_SRC/zelvanto-render" --dir "$COPY" -o "$WORK/s4-render.png" "$POS" >/dev/null &&
+              same_pixels "$WORK/s4-render.png" "$COPY/vesk0001.png"'
+    fi
   else
     fail "4: diagram after 読み込み not written"
   fi
