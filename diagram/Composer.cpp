@@ -1,7 +1,10 @@
 // Zelvanto — composing a diagram.
 #include "diagram/Composer.h"
 
+#include "app/SafeFile.h"
+
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -13,6 +16,43 @@ const std::string& CellName(const BoardGrid& board, int column, int row)
     const BoardGrid::Column& cells = board[column];
     return static_cast<size_t>(row) < cells.size() ? cells[static_cast<size_t>(row)] : none;
 }
+
+// The pictures decoded so far in one composition, keyed by the bytes of the
+// file they came from. A full board names only a dozen or so different files
+// (the blank square alone fills about half of it) and decoding is most of
+// what a cell costs, so a file whose bytes equal one already decoded reuses
+// that picture. Every cell's file is still read: the key is what is on disk
+// now, not the name, so a file that changed, or two names for one file, can
+// never show a stale picture. Decoding the same bytes under the same limits
+// always gives the same picture, so the diagram is the same either way.
+class DecodedPictures {
+public:
+    // The picture in the file at path, as Picture::Load would give it.
+    Picture Load(const std::string& path)
+    {
+        std::string bytes;
+        Picture picture;
+        if (ReadRegularFile(path, m_limits.maxFileBytes, bytes) != 0)
+            return picture;
+        if (const auto it = m_pictures.find(bytes); it != m_pictures.end())
+            return it->second;
+        picture.LoadFromBytes(bytes, m_limits);
+        // Kept only while the run's pictures are small together: a position
+        // naming 81 different large files must not hold them all at once.
+        const size_t cost = bytes.size() + static_cast<size_t>(picture.image().sizeInBytes());
+        if (m_kept + cost <= kKeepBytes) {
+            m_kept += cost;
+            m_pictures.emplace(std::move(bytes), picture);
+        }
+        return picture;
+    }
+
+private:
+    static constexpr size_t kKeepBytes = 8u * 1024u * 1024u;
+    const PictureLimits m_limits{};
+    std::unordered_map<std::string, Picture> m_pictures;
+    size_t m_kept = 0;
+};
 
 } // namespace
 
@@ -53,6 +93,7 @@ Composition ComposeDiagram(const std::string& appDir, const BoardGrid& board)
     // stays one (ARGB32), and so does the output file's.
     QImage& image = canvas.image();
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    DecodedPictures pictures;
     for (int row = 0; row < kBoardSize; ++row) {
         for (int column = 0; column < kBoardSize; ++column) {
             // Read afresh for every cell: the diagram shows the files as they
@@ -61,8 +102,7 @@ Composition ComposeDiagram(const std::string& appDir, const BoardGrid& board)
             const std::string path = PiecePicturePath(appDir, CellName(board, column, row));
             if (path.empty())
                 continue;
-            Picture piece;
-            piece.Load(path);
+            const Picture piece = pictures.Load(path);
             piece.CopyTo(canvas, kDiagramOriginX + kDiagramStep * column, kDiagramOriginY + kDiagramStep * row);
         }
     }

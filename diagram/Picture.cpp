@@ -8,6 +8,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -121,9 +124,11 @@ bool BuildPalette(const QImage& image, std::vector<QRgb>& colours, std::vector<u
     QRgb last = 0;
     uint8_t lastIndex = 0;
     bool haveLast = false;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb colour = line[x] | 0xff000000u;
             if (!haveLast || colour != last) {
                 size_t slot = (colour * 2654435761u) >> 23; // top 9 bits
@@ -165,6 +170,45 @@ int PaletteDepth(size_t count)
     return count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
 }
 
+// A zlib stream of raw, at the strongest level, with zlib's working memory
+// sized to the data. qCompress uses zlib's defaults: a 32 KiB window and a
+// 32 Ki-entry hash, about 256 KiB that are allocated and first touched for
+// every diagram, which costs ten times what compressing its few kilobytes
+// does. A window that still reaches back over the whole of raw finds every
+// match the default one finds, and a symbol buffer larger than raw keeps it
+// to one block as the default does; so the deflated data is the same size,
+// only the header's window field differs. Larger data gets the defaults.
+QByteArray Deflate(const QByteArray& raw)
+{
+    const auto size = static_cast<size_t>(raw.size());
+    // zlib keeps 262 bytes of lookahead out of the reachable distance.
+    int windowBits = 9;
+    while (windowBits < 15 && (size_t(1) << windowBits) - 262 < size)
+        ++windowBits;
+    // Symbols are buffered 2^(memLevel + 6) at a time before a block ends;
+    // one level more than that needs gives the hash 2^(memLevel + 7) slots,
+    // four or more a byte, which keeps level 9's match search from walking
+    // chains of colliding entries (a fifth faster on a diagram).
+    int memLevel = 1;
+    while (memLevel < 8 && (size_t(1) << (memLevel + 6)) <= size)
+        ++memLevel;
+    memLevel = std::min(memLevel + 1, 8);
+
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(size))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    // deflateBound is enough for one call to finish the stream.
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
 // A diagram usually has only a handful of colours, and Qt writes every
 // indexed image at 8 bits a pixel; for the few-colour case that makes files a
 // quarter to a half larger than they need be. So an opaque picture of at most
@@ -199,10 +243,15 @@ QByteArray EncodeIndexedPng(const QImage& image, const std::vector<QRgb>& colour
             for (int x = 0; x < width; ++x)
                 out[x] = sample[in[x]];
         } else {
+            // Leftmost pixel in the high bits; a last byte that the row does
+            // not fill is padded with zero bits.
             const int perByte = 8 / depth;
-            for (int x = 0; x < width; ++x) {
-                const int shift = 8 - depth * (x % perByte + 1);
-                out[x / perByte] |= static_cast<uint8_t>(sample[in[x]] << shift);
+            int x = 0;
+            for (size_t b = 0; b < rowBytes; ++b) {
+                unsigned byte = 0;
+                for (int k = 0; k < perByte; ++k, ++x)
+                    byte = (byte << depth) | (x < width ? sample[in[x]] : 0u);
+                out[b] = static_cast<uint8_t>(byte);
             }
         }
         out += rowBytes;
@@ -226,9 +275,10 @@ QByteArray EncodeIndexedPng(const QImage& image, const std::vector<QRgb>& colour
         }
         AppendChunk(png, "PLTE", palette);
     }
-    // qCompress gives a zlib stream behind a four-byte length of its own,
-    // and a zlib stream is exactly what IDAT holds.
-    AppendChunk(png, "IDAT", qCompress(raw, 9).mid(4));
+    const QByteArray compressed = Deflate(raw);
+    if (compressed.isEmpty())
+        return {};
+    AppendChunk(png, "IDAT", compressed);
     AppendChunk(png, "IEND", QByteArray());
     return png;
 }
@@ -314,8 +364,13 @@ QByteArray EncodePng(const QImage& image)
         const QImage opaque = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
         std::vector<QRgb> colours;
         std::vector<uint8_t> indices;
-        if (BuildPalette(opaque, colours, indices))
-            return EncodeIndexedPng(opaque, colours, indices);
+        if (BuildPalette(opaque, colours, indices)) {
+            // Empty only when zlib could not get its memory; Qt's writer
+            // below may still manage.
+            QByteArray png = EncodeIndexedPng(opaque, colours, indices);
+            if (!png.isEmpty())
+                return png;
+        }
     }
     // Many colours, or an alpha channel: 8 bits a channel, RGB or RGBA as
     // the image has alpha or not, through Qt's writer, which picks a filter
