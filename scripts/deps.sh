@@ -10,6 +10,7 @@ packages=(
   fonts-misaki                 # only the piece-set generator needs it
   xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi   # end-to-end tests
   optipng time                 # bench/: PNG size against optipng, start-up peak memory
+  clang libclang-rt-14-dev     # the fuzz targets (libFuzzer, sanitizers)
 )
 if [ "${ZELVANTO_EXTRA_PACKAGES:-}" != "" ]; then
   # shellcheck disable=SC2206

@@ -7,6 +7,7 @@
 # it is kept in build-fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh
 seconds=${1:-60}
 dir=build-fuzz
 cxx=${ZELVANTO_FUZZ_CXX:-$(command -v clang++ || command -v clang++-14 || true)}
