@@ -49,6 +49,14 @@ enum class Entry : unsigned char { None, File, Ask };
 
 int FindFreeOutputNumber(const std::string& dir, int from)
 {
+    int n = from < 0 ? 0 : from;
+    // Usually the first name or two are free: ask about those directly.
+    for (int asked = 0; asked < 16 && n < kOutputNameCount; ++asked, ++n) {
+        if (!FileExists(dir + OutputFileName(n)))
+            return n;
+    }
+    if (n >= kOutputNameCount)
+        return -1;
     // A folder full of diagrams would cost one stat() per taken name. One
     // listing settles most names instead: no entry means free, a plain file
     // means taken, a directory means free; links and entries of unknown type
@@ -65,7 +73,7 @@ int FindFreeOutputNumber(const std::string& dir, int from)
         }
         ::closedir(listing);
     }
-    for (int n = from < 0 ? 0 : from; n < kOutputNameCount; ++n) {
+    for (; n < kOutputNameCount; ++n) {
         const Entry entry = listing ? entries[static_cast<size_t>(n)] : Entry::Ask;
         if (entry == Entry::None || (entry == Entry::Ask && !FileExists(dir + OutputFileName(n))))
             return n;

@@ -41,10 +41,15 @@ int AllocationLimitMiB(const PictureLimits& limits)
 // few hundred bytes could make it allocate gigabytes. So a PNG whose chunk
 // claims more bytes than the file holds is refused before decoding; such a
 // file is cut short or broken and would not decode anyway.
-bool PngChunksFit(const std::string& bytes)
+bool IsPng(const std::string& bytes)
 {
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
+}
+
+bool PngChunksFit(const std::string& bytes)
+{
+    if (!IsPng(bytes))
         return true;
     size_t pos = 8;
     while (pos + 8 <= bytes.size()) {
@@ -306,6 +311,14 @@ int Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& limits
     if (!buffer.open(QIODevice::ReadOnly))
         return EIO;
     QImageReader reader(&buffer);
+    // Left to guess, the reader asks every image-format plugin whether it
+    // knows the data, loading each one (and its libraries) on first use; a
+    // PNG, which is what pieces and boards nearly always are, goes straight
+    // to Qt's own PNG decoder, the one that guessing ends at anyway.
+    if (IsPng(bytes)) {
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);
+    }
     reader.setAllocationLimit(AllocationLimitMiB(limits));
     // The size the header declares is checked before anything is decoded: a
     // few hundred bytes can claim a picture of gigabytes.

@@ -124,6 +124,23 @@ void TestDiagramOutput::findsLowestFreeName_data()
     QTest::newRow("searching from a number") << QStringList{"vesk0004.png"} << 4 << "vesk0005.png";
     QTest::newRow("four-digit number") << QStringList{} << 1234 << "vesk1234.png";
     QTest::newRow("from beyond the last number") << QStringList{} << 10000 << "";
+
+    // Past the first few names the search reads the folder once instead of
+    // asking name by name; it must still give the same answers.
+    QStringList many;
+    for (int n = 0; n < 40; ++n)
+        many << QString::asprintf("vesk%04d.png", n);
+    QTest::newRow("listing: 40 taken") << many << 0 << "vesk0040.png";
+    QStringList withGap = many;
+    withGap.removeAt(33);
+    QTest::newRow("listing: gap at 33 is filled") << withGap << 0 << "vesk0033.png";
+    QStringList withDirectory = withGap;
+    withDirectory << "vesk0033.png/";
+    QTest::newRow("listing: a directory does not take a name") << withDirectory << 0 << "vesk0033.png";
+    QStringList withLinks = many;
+    withLinks << "vesk0040.png->vesk0000.png" << "vesk0041.png->gone";
+    QTest::newRow("listing: a link to a file takes the name, a dangling one does not")
+        << withLinks << 0 << "vesk0041.png";
 }
 
 void TestDiagramOutput::findsLowestFreeName()
