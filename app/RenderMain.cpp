@@ -25,28 +25,27 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage =
-    "Usage: zelvanto-render [OPTION]... FILE...\n"
-    "Makes a PNG diagram of each shogi position FILE, exactly as the board\n"
-    "dialog's diagram button does, and prints the path of every picture made.\n"
-    "\n"
-    "  --dir DIR   take board.png and image/ from DIR and write the diagrams\n"
-    "              there (default: the folder this program is in)\n"
-    "  -o FILE     write the diagram of the one position FILE to this path\n"
-    "  --force     with -o, replace FILE when it already exists\n"
-    "  --scale N   enlarge the diagram N times, N from 1 to 8 (default 1);\n"
-    "              every pixel becomes an N x N square, without smoothing\n"
-    "  -h, --help  show this help and exit\n"
-    "  --version   show the version and exit\n"
-    "\n"
-    "Without -o each diagram takes the lowest free name vesk0000.png ...\n"
-    "vesk9999.png in the output folder; an existing file is never replaced.\n"
-    "A file that fails is reported and the others are still made.\n"
-    "Exit status: 0 when every diagram was written, 1 when any was not,\n"
-    "2 for a command line that cannot be used.\n";
+constexpr const char* kUsage = "Usage: zelvanto-render [OPTION]... FILE...\n"
+                               "Makes a PNG diagram of each shogi position FILE, exactly as the board\n"
+                               "dialog's diagram button does, and prints the path of every picture made.\n"
+                               "\n"
+                               "  --dir DIR   take board.png and image/ from DIR and write the diagrams\n"
+                               "              there (default: the folder this program is in)\n"
+                               "  -o FILE     write the diagram of the one position FILE to this path\n"
+                               "  --force     with -o, replace FILE when it already exists\n"
+                               "  --scale N   enlarge the diagram N times, N from 1 to 8 (default 1);\n"
+                               "              every pixel becomes an N x N square, without smoothing\n"
+                               "  -h, --help  show this help and exit\n"
+                               "  --version   show the version and exit\n"
+                               "\n"
+                               "Without -o each diagram takes the lowest free name vesk0000.png ...\n"
+                               "vesk9999.png in the output folder; an existing file is never replaced.\n"
+                               "A file that fails is reported and the others are still made.\n"
+                               "Exit status: 0 when every diagram was written, 1 when any was not,\n"
+                               "2 for a command line that cannot be used.\n";
 
 struct Options {
-    std::string dir;    // ends in '/' once set
+    std::string dir; // ends in '/' once set
     std::string output; // -o; empty for numbered names
     bool force = false;
     int scale = 1;

@@ -24,8 +24,7 @@ std::string TemporarySibling(const std::string& target)
 {
     static std::mt19937_64 random{std::random_device{}()};
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
-                  static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xffffffffffffULL));
     return DirectoryPart(target) + "." + FileNamePart(target) + suffix;
 }
 

@@ -45,5 +45,5 @@ QString ExecutableDisplayName();
 
 // Registering common controls and enabling control containers are start-up
 // steps on other platforms; the widgets here need neither.
-inline void InitCommonControls() {}
-inline void AfxEnableControlContainer() {}
+inline void InitCommonControls() { }
+inline void AfxEnableControlContainer() { }

@@ -205,7 +205,8 @@ int BenchSize(const std::string& appDir, const std::string& parent)
     }
     const qint64 optimised = QFileInfo(path).size();
     std::printf("  optipng -o2               %6lld bytes\n", static_cast<long long>(optimised));
-    std::printf("  ours / optipng            %6.3f\n", static_cast<double>(ours.size()) / static_cast<double>(optimised));
+    std::printf("  ours / optipng            %6.3f\n",
+                static_cast<double>(ours.size()) / static_cast<double>(optimised));
     return 0;
 }
 
@@ -238,8 +239,9 @@ int main(int argc, char** argv)
     const std::string appDir = WithSlash(argc > 1 ? argv[1] : ZELVANTO_BENCH_APP_DIR);
     const int iterations = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
     if (appDir.empty() || !QFileInfo::exists(QString::fromStdString(appDir + "board.png"))) {
-        std::fprintf(stderr, "usage: bench_compose [program-folder] [iterations]\n"
-                             "(the folder holds board.png and image/)\n");
+        std::fprintf(stderr,
+                     "usage: bench_compose [program-folder] [iterations]\n"
+                     "(the folder holds board.png and image/)\n");
         return 2;
     }
     // The temporary folders sit beside the program folder, so they share its

@@ -6,9 +6,9 @@
 #include <string>
 
 struct DiagramWrite {
-    int status = 0;   // 0 on success, else an errno value
+    int status = 0; // 0 on success, else an errno value
     std::string path; // the file written, on success
-    int number = -1;  // its number, on success
+    int number = -1; // its number, on success
 };
 
 // Writes image as PNG under the lowest free vesk%04d.png in dir. The file is

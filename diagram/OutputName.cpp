@@ -68,8 +68,9 @@ int FindFreeOutputNumber(const std::string& dir, int from)
         while (const dirent* e = ::readdir(listing)) {
             const int number = OutputNumber(e->d_name);
             if (number >= 0)
-                entries[static_cast<size_t>(number)] =
-                    e->d_type == DT_REG ? Entry::File : e->d_type == DT_DIR ? Entry::None : Entry::Ask;
+                entries[static_cast<size_t>(number)] = e->d_type == DT_REG ? Entry::File
+                    : e->d_type == DT_DIR                                  ? Entry::None
+                                                                           : Entry::Ask;
         }
         ::closedir(listing);
     }

@@ -20,9 +20,8 @@ namespace {
 
 bool WithinLimits(const QSize& size, const PictureLimits& limits)
 {
-    return size.width() > 0 && size.height() > 0 && size.width() <= limits.maxSide &&
-           size.height() <= limits.maxSide &&
-           static_cast<qint64>(size.width()) * size.height() <= limits.maxPixels;
+    return size.width() > 0 && size.height() > 0 && size.width() <= limits.maxSide && size.height() <= limits.maxSide &&
+        static_cast<qint64>(size.width()) * size.height() <= limits.maxPixels;
 }
 
 // Qt's own ceiling on what one decode may allocate, in MiB. Eight bytes a
@@ -170,10 +169,7 @@ int GreyDepth(const std::vector<QRgb>& colours)
     return depth;
 }
 
-int PaletteDepth(size_t count)
-{
-    return count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
-}
+int PaletteDepth(size_t count) { return count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8; }
 
 // A zlib stream of raw, at the strongest level, with zlib's working memory
 // sized to the data. qCompress uses zlib's defaults: a 32 KiB window and a
@@ -222,8 +218,7 @@ QByteArray Deflate(const QByteArray& raw)
 // represents exactly (no palette chunk needed), otherwise with a palette.
 // Every row uses filter type 0: for palette and sub-byte pixels the
 // prediction filters only hide the repeats that deflate finds.
-QByteArray EncodeIndexedPng(const QImage& image, const std::vector<QRgb>& colours,
-                            const std::vector<uint8_t>& indices)
+QByteArray EncodeIndexedPng(const QImage& image, const std::vector<QRgb>& colours, const std::vector<uint8_t>& indices)
 {
     const int width = image.width();
     const int height = image.height();
@@ -235,8 +230,8 @@ QByteArray EncodeIndexedPng(const QImage& image, const std::vector<QRgb>& colour
     // What each palette index is written as: itself, or its grey level.
     std::array<uint8_t, 256> sample{};
     for (size_t i = 0; i < colours.size(); ++i)
-        sample[i] = grey ? static_cast<uint8_t>(qRed(colours[i]) / (255 / ((1 << depth) - 1)))
-                         : static_cast<uint8_t>(i);
+        sample[i] =
+            grey ? static_cast<uint8_t>(qRed(colours[i]) / (255 / ((1 << depth) - 1))) : static_cast<uint8_t>(i);
 
     const size_t rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8;
     QByteArray raw(static_cast<qsizetype>((rowBytes + 1) * static_cast<size_t>(height)), '\0');
@@ -356,8 +351,8 @@ void Picture::CopyTo(Picture& dest, int x, int y) const
     if (target.isEmpty())
         return;
     const QImage source = m_image.format() == QImage::Format_ARGB32 || m_image.format() == QImage::Format_RGB32
-                              ? m_image
-                              : m_image.convertToFormat(QImage::Format_ARGB32);
+        ? m_image
+        : m_image.convertToFormat(QImage::Format_ARGB32);
     const QRgb fill = working == QImage::Format_RGB32 ? 0xff000000u : 0u;
     const int sx = target.x() - x;
     const int sy = target.y() - y;
@@ -374,7 +369,8 @@ QByteArray EncodePng(const QImage& image)
     if (image.isNull())
         return {};
     if (!image.hasAlphaChannel()) {
-        const QImage opaque = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+        const QImage opaque =
+            image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
         std::vector<QRgb> colours;
         std::vector<uint8_t> indices;
         if (BuildPalette(opaque, colours, indices)) {

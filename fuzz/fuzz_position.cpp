@@ -30,10 +30,7 @@ void Check(bool ok, const char* what)
 }
 
 // Valid UTF-8: a name that holds no byte a CP932 load kept as it stood.
-bool IsText(const std::string& name)
-{
-    return QString::fromUtf8(name).toUtf8() == QByteArray::fromStdString(name);
-}
+bool IsText(const std::string& name) { return QString::fromUtf8(name).toUtf8() == QByteArray::fromStdString(name); }
 
 } // namespace
 

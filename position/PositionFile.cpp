@@ -36,8 +36,7 @@ public:
     // Converts text into out. Where the converter stops at a byte it cannot
     // take, keepByte(rest) decides: true copies that one byte unchanged and
     // goes on after it, false gives up (returns false).
-    template <class KeepByte>
-    bool convert(std::string_view text, std::string& out, KeepByte keepByte) const
+    template <class KeepByte> bool convert(std::string_view text, std::string& out, KeepByte keepByte) const
     {
         out.clear();
         ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
@@ -128,8 +127,8 @@ std::string DecodeCp932(const Converter& fromCp932, std::string_view bytes)
 // as it came in.
 bool EncodeCp932(const Converter& toCp932, std::string_view name, std::string& out)
 {
-    return toCp932.isOpen()
-        && toCp932.convert(name, out, [](std::string_view rest) { return Utf8CharLength(rest) == 0; });
+    return toCp932.isOpen() &&
+        toCp932.convert(name, out, [](std::string_view rest) { return Utf8CharLength(rest) == 0; });
 }
 
 // The bytes of the text that a reader takes: everything before the first

@@ -26,13 +26,13 @@ inline constexpr quint32 kVScroll = 0x00200000;
 inline constexpr quint32 kButtonTypeMask = 0x0000000F;
 inline constexpr quint32 kDefPushButton = 0x00000001;
 inline constexpr quint32 kGroupBox = 0x00000007;
-inline constexpr quint32 kBitmap = 0x00000080;     // push button showing a picture
+inline constexpr quint32 kBitmap = 0x00000080; // push button showing a picture
 inline constexpr quint32 kStaticTypeMask = 0x0000001F;
 inline constexpr quint32 kStaticIcon = 0x00000003;
-inline constexpr quint32 kNoPrefix = 0x00000080;   // static text: '&' is literal
+inline constexpr quint32 kNoPrefix = 0x00000080; // static text: '&' is literal
 inline constexpr quint32 kListNotify = 0x00000001;
 inline constexpr quint32 kListSort = 0x00000002;
-inline constexpr quint32 kAppWindow = 0x00040000;  // extended style
+inline constexpr quint32 kAppWindow = 0x00040000; // extended style
 } // namespace Style
 
 inline constexpr int IDOK = 1;
@@ -40,8 +40,8 @@ inline constexpr int IDCANCEL = 2;
 
 struct ControlTemplate {
     int id = -1;
-    QString windowClass;    // "Button", "Static", "Edit", "ListBox"
-    QString text;           // for an icon control, the icon's resource id
+    QString windowClass; // "Button", "Static", "Edit", "ListBox"
+    QString text; // for an icon control, the icon's resource id
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     quint32 style = 0;
     // > 0: this entry stands for a block of square buttons, repeatCount

@@ -32,30 +32,30 @@
 
 namespace {
 
-constexpr int kSquare = 12;    // tile size, grid line included
-constexpr int kOriginX = 2;    // top-left of the square area on the board
+constexpr int kSquare = 12; // tile size, grid line included
+constexpr int kOriginX = 2; // top-left of the square area on the board
 constexpr int kOriginY = 10;
 constexpr int kBoardW = 122;
 constexpr int kBoardH = 120;
 
-const QColor kWood(0xF3, 0xDC, 0xA8);    // whole board background, squares included
-const QColor kLine(0x2A, 0x1C, 0x0C);    // grid lines and frame
-const QColor kInk(0x00, 0x00, 0x00);     // piece glyphs and labels
+const QColor kWood(0xF3, 0xDC, 0xA8); // whole board background, squares included
+const QColor kLine(0x2A, 0x1C, 0x0C); // grid lines and frame
+const QColor kInk(0x00, 0x00, 0x00); // piece glyphs and labels
 
-const char *const kMisakiPath = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf";
-const char *const kGothicPath = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char* const kMisakiPath = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf";
+const char* const kGothicPath = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 // 96 dpi, set explicitly: otherwise the pHYs chunk follows the platform's
 // idea of the screen resolution and the files would differ between machines.
 constexpr int kDotsPerMeter = 3780;
 
-[[noreturn]] void fail(const QString &what)
+[[noreturn]] void fail(const QString& what)
 {
     std::fprintf(stderr, "gen-resources: %s\n", qPrintable(what));
     std::exit(1);
 }
 
-QImage newImage(int w, int h, QImage::Format format, const QColor &fill)
+QImage newImage(int w, int h, QImage::Format format, const QColor& fill)
 {
     QImage img(w, h, format);
     img.setDotsPerMeterX(kDotsPerMeter);
@@ -64,13 +64,13 @@ QImage newImage(int w, int h, QImage::Format format, const QColor &fill)
     return img;
 }
 
-void save(const QImage &img, const QString &path)
+void save(const QImage& img, const QString& path)
 {
     if (!img.save(path, "PNG"))
         fail(QStringLiteral("cannot write %1").arg(path));
 }
 
-QString loadFamily(const char *path)
+QString loadFamily(const char* path)
 {
     const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(path));
     if (id < 0)
@@ -87,7 +87,8 @@ QString loadFamily(const char *path)
 // run stops rather than commit fuzzy pictures.
 class PixelFont {
 public:
-    explicit PixelFont(const QString &family) : font_(family)
+    explicit PixelFont(const QString& family)
+        : font_(family)
     {
         font_.setPixelSize(8);
         // No merging: a character missing from the font must not silently
@@ -119,8 +120,7 @@ public:
                 if (px == 0x000000)
                     ink |= QRect(x, y, 1, 1);
                 else if (px != 0xFFFFFF)
-                    fail(QStringLiteral("glyph %1 is not pixel-exact (grey at %2,%3)")
-                             .arg(ch).arg(x).arg(y));
+                    fail(QStringLiteral("glyph %1 is not pixel-exact (grey at %2,%3)").arg(ch).arg(x).arg(y));
             }
         }
         if (ink.isEmpty())
@@ -133,7 +133,7 @@ private:
 };
 
 // Copies the black pixels of a trimmed glyph mask onto img in the given colour.
-void stamp(QImage &img, const QImage &mask, int left, int top, const QColor &colour)
+void stamp(QImage& img, const QImage& mask, int left, int top, const QColor& colour)
 {
     for (int y = 0; y < mask.height(); ++y)
         for (int x = 0; x < mask.width(); ++x)
@@ -143,8 +143,7 @@ void stamp(QImage &img, const QImage &mask, int left, int top, const QColor &col
 
 // Places a glyph centred in the w x h box whose top-left is (x0, y0). An odd
 // leftover pixel goes to the right/bottom.
-void stampCentred(QImage &img, const QImage &mask, int x0, int y0, int w, int h,
-                  const QColor &colour)
+void stampCentred(QImage& img, const QImage& mask, int x0, int y0, int w, int h, const QColor& colour)
 {
     stamp(img, mask, x0 + (w - mask.width()) / 2, y0 + (h - mask.height()) / 2, colour);
 }
@@ -161,7 +160,7 @@ QImage emptySquare()
 
 // First-side piece: the glyph centred in the 11 x 11 interior right of and
 // below the tile's grid lines.
-QImage pieceTile(const QImage &mask)
+QImage pieceTile(const QImage& mask)
 {
     QImage tile = emptySquare();
     stampCentred(tile, mask, 1, 1, kSquare - 1, kSquare - 1, kInk);
@@ -170,7 +169,7 @@ QImage pieceTile(const QImage &mask)
 
 // Second-side piece: the first side's interior turned 180 degrees, leaving the
 // grid lines where the board expects them.
-QImage turnedTile(const QImage &firstSide)
+QImage turnedTile(const QImage& firstSide)
 {
     QImage tile = emptySquare();
     const int n = kSquare - 1;
@@ -180,11 +179,11 @@ QImage turnedTile(const QImage &firstSide)
     return tile;
 }
 
-QImage board(const PixelFont &font)
+QImage board(const PixelFont& font)
 {
     QImage img = newImage(kBoardW, kBoardH, QImage::Format_RGB32, kWood);
-    const int right = kOriginX + 9 * kSquare;   // 110: closing vertical line
-    const int bottom = kOriginY + 9 * kSquare;  // 118: closing horizontal line
+    const int right = kOriginX + 9 * kSquare; // 110: closing vertical line
+    const int bottom = kOriginY + 9 * kSquare; // 118: closing horizontal line
 
     // The squares themselves: the empty tile everywhere, so the board shows
     // the same grid whether or not pictures are copied over it.
@@ -214,19 +213,18 @@ QImage board(const PixelFont &font)
     // File numbers above the columns: the leftmost column is file 9.
     const QString files = QStringLiteral("９８７６５４３２１");
     for (int col = 0; col < 9; ++col)
-        stampCentred(img, font.glyph(files[col]), kOriginX + kSquare * col + 1, 0,
-                     kSquare - 1, kOriginY - 1, kInk);
+        stampCentred(img, font.glyph(files[col]), kOriginX + kSquare * col + 1, 0, kSquare - 1, kOriginY - 1, kInk);
 
     // Rank kanji in the right margin, beside each row.
     const QString ranks = QStringLiteral("一二三四五六七八九");
     const int marginLeft = right + 2;
     for (int row = 0; row < 9; ++row)
-        stampCentred(img, font.glyph(ranks[row]), marginLeft, kOriginY + kSquare * row + 1,
-                     kBoardW - marginLeft, kSquare - 1, kInk);
+        stampCentred(img, font.glyph(ranks[row]), marginLeft, kOriginY + kSquare * row + 1, kBoardW - marginLeft,
+                     kSquare - 1, kInk);
     return img;
 }
 
-const QColor kPieceWood(0xE8, 0xC0, 0x78);  // icon piece face
+const QColor kPieceWood(0xE8, 0xC0, 0x78); // icon piece face
 
 // Shogi-piece pentagon in a size x size box: point at the top, slanted
 // shoulders, slightly wider at the base. inset is the stroke's half-width,
@@ -241,12 +239,11 @@ QPolygonF pentagon(qreal size, qreal inset)
     const qreal shoulderL = inset + size * 0.16;
     const qreal shoulderR = size - shoulderL;
     const qreal shoulderY = size * 0.26;
-    return QPolygonF({QPointF(size / 2, top), QPointF(shoulderR, shoulderY),
-                      QPointF(baseR, bottom), QPointF(baseL, bottom),
-                      QPointF(shoulderL, shoulderY)});
+    return QPolygonF({QPointF(size / 2, top), QPointF(shoulderR, shoulderY), QPointF(baseR, bottom),
+                      QPointF(baseL, bottom), QPointF(shoulderL, shoulderY)});
 }
 
-QImage largeIcon(int size, const QString &gothicFamily)
+QImage largeIcon(int size, const QString& gothicFamily)
 {
     QImage img = newImage(size, size, QImage::Format_ARGB32, Qt::transparent);
     QPainter p(&img);
@@ -263,7 +260,7 @@ QImage largeIcon(int size, const QString &gothicFamily)
 
     QFont f(gothicFamily);
     f.setPixelSize(qRound(size * 0.52));
-    f.setBold(true);  // the font has no bold face; the synthetic one reads better this small
+    f.setBold(true); // the font has no bold face; the synthetic one reads better this small
     f.setStyleStrategy(QFont::NoFontMerging);
     p.setFont(f);
     p.setPen(kInk);
@@ -276,15 +273,14 @@ QImage largeIcon(int size, const QString &gothicFamily)
 // a single pixel and the 7-pixel glyph sits exactly in the middle) holding the
 // pixel font's own bitmap of the glyph. The sides stay straight below the
 // shoulders; a one-pixel taper at this size reads as a notch.
-QImage smallIcon(const PixelFont &pixelFont)
+QImage smallIcon(const PixelFont& pixelFont)
 {
     constexpr int size = 16;
     constexpr int centre = 7;
     // Half-width of the piece on each row (-1: row not covered).
     constexpr int halfWidth[size] = {-1, 0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 6, 6, 6, 6, -1};
     const auto inside = [&](int x, int y) {
-        return y >= 0 && y < size && halfWidth[y] >= 0 && x >= centre - halfWidth[y]
-            && x <= centre + halfWidth[y];
+        return y >= 0 && y < size && halfWidth[y] >= 0 && x >= centre - halfWidth[y] && x <= centre + halfWidth[y];
     };
 
     QImage img = newImage(size, size, QImage::Format_ARGB32, Qt::transparent);
@@ -292,19 +288,18 @@ QImage smallIcon(const PixelFont &pixelFont)
         for (int x = 0; x < size; ++x) {
             if (!inside(x, y))
                 continue;
-            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1)
-                || !inside(x, y + 1);
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
             img.setPixelColor(x, y, edge ? kLine : kPieceWood);
         }
     }
-    const QImage glyph = pixelFont.glyph(QChar(0x5C06));  // 将
+    const QImage glyph = pixelFont.glyph(QChar(0x5C06)); // 将
     stamp(img, glyph, centre - glyph.width() / 2, 6, kInk);
     return img;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 2) {
@@ -324,15 +319,14 @@ int main(int argc, char **argv)
     // File name part and the glyph printed for it; promoted pieces print the
     // customary single-character form.
     struct Kind {
-        const char *name;
-        const char *glyph;
+        const char* name;
+        const char* glyph;
     };
     const Kind kinds[] = {
-        {"歩", "歩"}, {"香", "香"}, {"桂", "桂"}, {"銀", "銀"}, {"金", "金"},
-        {"角", "角"}, {"飛", "飛"}, {"玉", "玉"}, {"と", "と"}, {"成香", "杏"},
-        {"成桂", "圭"}, {"成銀", "全"}, {"馬", "馬"}, {"龍", "龍"},
+        {"歩", "歩"}, {"香", "香"}, {"桂", "桂"},   {"銀", "銀"},   {"金", "金"},   {"角", "角"}, {"飛", "飛"},
+        {"玉", "玉"}, {"と", "と"}, {"成香", "杏"}, {"成桂", "圭"}, {"成銀", "全"}, {"馬", "馬"}, {"龍", "龍"},
     };
-    for (const Kind &k : kinds) {
+    for (const Kind& k : kinds) {
         const QImage first = pieceTile(misaki.glyph(QString::fromUtf8(k.glyph).at(0)));
         const QString name = QString::fromUtf8(k.name);
         save(first, out.filePath(QStringLiteral("image/▲%1.PNG").arg(name)));

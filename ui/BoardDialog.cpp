@@ -131,7 +131,7 @@ void CBoardDialog::OnSysCommand(unsigned id, long long lParam)
 }
 
 // There is no help file to show.
-void CBoardDialog::OnHelp() {}
+void CBoardDialog::OnHelp() { }
 
 void CBoardDialog::ResetBoard() { ::ResetBoard(m_board); }
 

@@ -52,8 +52,8 @@ namespace {
 QFont DialogFont(const DialogTemplate& t)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("VL PGothic")});
     font.setPointSize(t.fontPoints);
     if (t.fontWeight >= 600)
         font.setBold(true);
@@ -63,8 +63,7 @@ QFont DialogFont(const DialogTemplate& t)
 DialogBaseUnits MeasureBaseUnits(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return BaseUnitsFromMetrics(width, metrics.height());
 }
 
@@ -78,10 +77,7 @@ CDialog::CDialog(int templateId, QWidget* parent)
 
 CDialog::~CDialog() = default;
 
-QRect CDialog::MapDialogRect(int x, int y, int cx, int cy) const
-{
-    return ::MapDialogRect(x, y, cx, cy, m_units);
-}
+QRect CDialog::MapDialogRect(int x, int y, int cx, int cy) const { return ::MapDialogRect(x, y, cx, cy, m_units); }
 
 QWidget* CDialog::GetDlgItem(int id) const
 {
@@ -149,7 +145,7 @@ QWidget* CDialog::AddControl(const ControlTemplate& c)
     return widget;
 }
 
-void CDialog::CreateControlBlock(const ControlTemplate&) {}
+void CDialog::CreateControlBlock(const ControlTemplate&) { }
 
 bool CDialog::Create()
 {

@@ -21,7 +21,7 @@ class SystemMenu;
 // The resources compiled into the program (res/resources.json).
 const ResourceSet& AppResources();
 QString LoadStringResource(int id); // "" when there is no such string
-QIcon LoadIconResource(int id);     // null icon when there is none
+QIcon LoadIconResource(int id); // null icon when there is none
 
 class CDialog : public QDialog {
     Q_OBJECT

@@ -10,7 +10,7 @@ public:
     // Neither sets a filter, a default extension or a starting folder.
     explicit CFileDialog(bool openFileDialog);
 
-    int DoModal();                       // IDOK when a file was confirmed
+    int DoModal(); // IDOK when a file was confirmed
     std::string GetPathName() const { return m_path; }
 
 private:

@@ -31,7 +31,7 @@ public:
     bool AppendMenu(unsigned flags, unsigned id = 0, const QString& text = QString());
 
     struct Entry {
-        unsigned id = 0;     // 0 for a separator
+        unsigned id = 0; // 0 for a separator
         QString text;
         bool separator = false;
     };

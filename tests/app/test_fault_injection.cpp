@@ -108,7 +108,8 @@ public:
 
     void MakeReadOnly()
     {
-        QVERIFY(::mount(nullptr, m_tmp.path().toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        QVERIFY(::mount(nullptr, m_tmp.path().toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) ==
+                0);
     }
     // Takes every free block, so that the next write of even one byte fails.
     void Fill()
@@ -116,8 +117,7 @@ public:
         const int fd = ::open((path + "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         QVERIFY(fd >= 0);
         const std::string block(4096, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
+        while (::write(fd, block.data(), block.size()) > 0) { }
         QCOMPARE(errno, ENOSPC);
         ::close(fd);
     }
@@ -132,19 +132,26 @@ enum class Writer { PositionSave, NumberedDiagram, DiagramReplace, DiagramNew };
 std::string TargetName(Writer writer)
 {
     switch (writer) {
-    case Writer::PositionSave: return "局面.txt";
-    case Writer::NumberedDiagram: return "vesk0001.png"; // vesk0000.png is taken
-    default: return "out.png";
+    case Writer::PositionSave:
+        return "局面.txt";
+    case Writer::NumberedDiagram:
+        return "vesk0001.png"; // vesk0000.png is taken
+    default:
+        return "out.png";
     }
 }
 
 int RunWriter(Writer writer, const std::string& dir)
 {
     switch (writer) {
-    case Writer::PositionSave: return WritePositionFile(dir + TargetName(writer), SampleNames());
-    case Writer::NumberedDiagram: return WriteDiagram(dir, Sample()).status;
-    case Writer::DiagramReplace: return WriteDiagramTo(dir + TargetName(writer), Sample(), true);
-    case Writer::DiagramNew: return WriteDiagramTo(dir + TargetName(writer), Sample(), false);
+    case Writer::PositionSave:
+        return WritePositionFile(dir + TargetName(writer), SampleNames());
+    case Writer::NumberedDiagram:
+        return WriteDiagram(dir, Sample()).status;
+    case Writer::DiagramReplace:
+        return WriteDiagramTo(dir + TargetName(writer), Sample(), true);
+    case Writer::DiagramNew:
+        return WriteDiagramTo(dir + TargetName(writer), Sample(), false);
     }
     return -1;
 }

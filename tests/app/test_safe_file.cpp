@@ -16,7 +16,11 @@ namespace {
 // does; every other call goes to the system.
 class FailingCalls : public FileSystemCalls {
 public:
-    FailingCalls(QString failing, int error) : m_failing(std::move(failing)), m_error(error) {}
+    FailingCalls(QString failing, int error)
+        : m_failing(std::move(failing))
+        , m_error(error)
+    {
+    }
     ssize_t write(int fd, const void* data, size_t size) override
     {
         if (m_failing == "write")
@@ -57,16 +61,14 @@ std::string Read(const std::string& path)
     return out.str();
 }
 
-void Write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Every name in the folder, hidden ones included: a leftover temporary
 // file would show up here.
 QStringList Entries(const std::string& dir)
 {
-    QStringList names = QDir(QString::fromStdString(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = QDir(QString::fromStdString(dir))
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }

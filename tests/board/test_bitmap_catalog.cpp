@@ -50,7 +50,10 @@ void AppendChunk(QByteArray& png, const QByteArray& type, const QByteArray& data
 QByteArray HugeDimensionPng()
 {
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    const QByteArray ihdr("\x00\x01\x00\x00" "\x00\x01\x00\x00" "\x08\x06\x00\x00\x00", 13); // 65536 x 65536 RGBA
+    const QByteArray ihdr("\x00\x01\x00\x00"
+                          "\x00\x01\x00\x00"
+                          "\x08\x06\x00\x00\x00",
+                          13); // 65536 x 65536 RGBA
     AppendChunk(png, "IHDR", ihdr);
     AppendChunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
     AppendChunk(png, "IEND", QByteArray());
@@ -78,8 +81,15 @@ struct ImageFolder {
 // Gives a fixed list of files, whatever the folder holds.
 class FakeListing : public DirectoryListing {
 public:
-    explicit FakeListing(std::vector<DirectoryEntry> entries) : m_entries(std::move(entries)) {}
-    bool Open(const std::string&) override { m_next = 0; return true; }
+    explicit FakeListing(std::vector<DirectoryEntry> entries)
+        : m_entries(std::move(entries))
+    {
+    }
+    bool Open(const std::string&) override
+    {
+        m_next = 0;
+        return true;
+    }
     bool Next(DirectoryEntry& entry) override
     {
         if (m_next >= m_entries.size())
@@ -137,9 +147,9 @@ void TestBitmapCatalog::badInputZoo()
     // A FIFO without a writer must not block this.
     const BitmapCatalog catalog = BuildCatalog(folder.app);
 
-    std::vector<std::string> expected = {kBlankPieceName, kJapaneseName, kNotUtf8Name, "notes.txt",
-                                         "empty.png", "truncated.png", "huge.png", "unreadable.png",
-                                         "pipe.png", "loop.png", "dangling.png", "link.png"};
+    std::vector<std::string> expected = {kBlankPieceName, kJapaneseName,   kNotUtf8Name,   "notes.txt",
+                                         "empty.png",     "truncated.png", "huge.png",     "unreadable.png",
+                                         "pipe.png",      "loop.png",      "dangling.png", "link.png"};
     std::sort(expected.begin(), expected.end());
     QCOMPARE(Keys(catalog), expected);
     for (const auto& [key, bitmap] : catalog)
@@ -159,7 +169,8 @@ void TestBitmapCatalog::badInputZoo()
     QVERIFY(raw);
     QCOMPARE(raw->size(), QSize(5, 7));
 
-    for (const char* bad : {"notes.txt", "empty.png", "truncated.png", "huge.png", "pipe.png", "loop.png", "dangling.png"})
+    for (const char* bad :
+         {"notes.txt", "empty.png", "truncated.png", "huge.png", "pipe.png", "loop.png", "dangling.png"})
         QVERIFY2(!LookupBitmap(catalog, bad), bad);
     // Permission bits do not stop root from reading.
     if (::geteuid() != 0)

@@ -10,7 +10,8 @@ namespace {
 // Any content at all, to show that a reset does not depend on it.
 BoardGrid GridOfShape(int columns, int rows, const std::string& name)
 {
-    std::vector<BoardGrid::Column> content(static_cast<size_t>(columns), BoardGrid::Column(static_cast<size_t>(rows), name));
+    std::vector<BoardGrid::Column> content(static_cast<size_t>(columns),
+                                           BoardGrid::Column(static_cast<size_t>(rows), name));
     BoardGrid grid;
     grid.swap(content);
     return grid;

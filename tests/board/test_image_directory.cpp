@@ -14,7 +14,10 @@ namespace {
 class FakeListing : public DirectoryListing {
 public:
     FakeListing(bool opens, std::vector<DirectoryEntry> entries)
-        : m_opens(opens), m_entries(std::move(entries)) {}
+        : m_opens(opens)
+        , m_entries(std::move(entries))
+    {
+    }
     bool Open(const std::string& dir) override
     {
         openedDir = dir;
@@ -59,10 +62,7 @@ std::vector<std::string> Names(const QString& layout)
     return names;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 } // namespace
 
@@ -83,16 +83,25 @@ void TestImageDirectory::enumerationRule_data()
 {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty folder") << "" << "";
-    QTest::newRow("only dots") << "D:.,D:.." << "";
-    QTest::newRow("files in listing order, unsorted") << "c,a,b" << "c,a,b";
-    QTest::newRow("file, sub-folder, file: only the first") << "a,D:sub,b" << "a";
-    QTest::newRow("sub-folder first: nothing") << "D:sub,a,b" << "";
-    QTest::newRow("dots first neither stop nor list") << "D:.,D:..,a,b" << "a,b";
-    QTest::newRow("dots in the middle") << "a,D:.,b,D:..,c" << "a,b,c";
-    QTest::newRow("dots then sub-folder") << "a,D:..,D:sub,b" << "a";
+    QTest::newRow("empty folder") << ""
+                                  << "";
+    QTest::newRow("only dots") << "D:.,D:.."
+                               << "";
+    QTest::newRow("files in listing order, unsorted") << "c,a,b"
+                                                      << "c,a,b";
+    QTest::newRow("file, sub-folder, file: only the first") << "a,D:sub,b"
+                                                            << "a";
+    QTest::newRow("sub-folder first: nothing") << "D:sub,a,b"
+                                               << "";
+    QTest::newRow("dots first neither stop nor list") << "D:.,D:..,a,b"
+                                                      << "a,b";
+    QTest::newRow("dots in the middle") << "a,D:.,b,D:..,c"
+                                        << "a,b,c";
+    QTest::newRow("dots then sub-folder") << "a,D:..,D:sub,b"
+                                          << "a";
     // Only the two exact dot names are special.
-    QTest::newRow("dot-like files are files") << "...,.hidden,. ,.." << "...,.hidden,. ";
+    QTest::newRow("dot-like files are files") << "...,.hidden,. ,.."
+                                              << "...,.hidden,. ";
 }
 
 void TestImageDirectory::enumerationRule()
@@ -169,7 +178,11 @@ void TestImageDirectory::realZooKeepsExactNames()
     const std::string image = ImageDirectoryPath(app);
     QVERIFY(::mkdir(image.c_str(), 0755) == 0);
     const std::vector<std::string> zoo = {
-        "空白.PNG", "空白.png", "name with  spaces .png", "notes.txt", ".hidden",
+        "空白.PNG",
+        "空白.png",
+        "name with  spaces .png",
+        "notes.txt",
+        ".hidden",
         std::string("\x8B\xF3\x94\x92.PNG"), // not UTF-8: kept as raw bytes
     };
     for (const std::string& name : zoo)

@@ -19,8 +19,9 @@ QImage Pattern(int width, int height, int seed, QImage::Format format = QImage::
     QImage image(width, height, format);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgba((seed * 40 + x * 7) & 0xff, (y * 11 + seed) & 0xff, (x * y + seed * 3) & 0xff,
-                                       format == QImage::Format_RGB32 ? 255 : (x * 16 + y * 5 + seed) & 0xff));
+            image.setPixel(x, y,
+                           qRgba((seed * 40 + x * 7) & 0xff, (y * 11 + seed) & 0xff, (x * y + seed * 3) & 0xff,
+                                 format == QImage::Format_RGB32 ? 255 : (x * 16 + y * 5 + seed) & 0xff));
     return image;
 }
 
@@ -101,8 +102,12 @@ QString FirstDifference(const QImage& actual, const QImage& expected)
 {
     if (actual.size() != expected.size() || actual.format() != expected.format())
         return QString("size %1x%2 format %3, expected %4x%5 format %6")
-            .arg(actual.width()).arg(actual.height()).arg(actual.format())
-            .arg(expected.width()).arg(expected.height()).arg(expected.format());
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(actual.format())
+            .arg(expected.width())
+            .arg(expected.height())
+            .arg(expected.format());
     // The stored words, not QImage::pixel(), which would mask the alpha byte
     // of an opaque image and so hide a copy that broke its opacity.
     for (int y = 0; y < actual.height(); ++y) {
@@ -157,19 +162,24 @@ void TestComposer::composesPixelExactly_data()
         << board << Placements{{4, 4, "tiny.png", "tiny.png"}};
     QTest::newRow("clipped at the right and bottom edges of a 100x100 board")
         << Pattern(100, 100, 8)
-        << Placements{{7, 0, "big.png", "big.png"}, {8, 3, "small.png", "small.png"},
-                      {2, 7, "big.png", "big.png"}, {8, 8, "big.png", "big.png"}};
+        << Placements{{7, 0, "big.png", "big.png"},
+                      {8, 3, "small.png", "small.png"},
+                      {2, 7, "big.png", "big.png"},
+                      {8, 8, "big.png", "big.png"}};
     QTest::newRow("missing, empty, non-picture, directory and FIFO names leave the board")
-        << board
-        << Placements{{0, 0, "missing.png", ""}, {1, 0, "", ""}, {2, 0, "text.png", ""},
-                      {3, 0, "sub", ""}, {4, 0, "fifo.png", ""}, {5, 0, "small.png", "small.png"}};
+        << board << Placements{{0, 0, "missing.png", ""}, {1, 0, "", ""},         {2, 0, "text.png", ""},
+                               {3, 0, "sub", ""},         {4, 0, "fifo.png", ""}, {5, 0, "small.png", "small.png"}};
     QTest::newRow("names that climb out of the image folder or are absolute draw nothing")
         << board
-        << Placements{{0, 0, "../outside.png", ""}, {1, 0, "sub/../../outside.png", ""},
-                      {2, 0, "@ABS@", ""}, {3, 0, "small.png", "small.png"}};
+        << Placements{{0, 0, "../outside.png", ""},
+                      {1, 0, "sub/../../outside.png", ""},
+                      {2, 0, "@ABS@", ""},
+                      {3, 0, "small.png", "small.png"}};
     QTest::newRow("sub-folders and '..' steps that stay inside work")
-        << board << Placements{{0, 0, "sub/deep.png", "sub/deep.png"}, {1, 0, "sub/../small.png", "small.png"},
-                               {2, 0, "./sub//deep.png", "sub/deep.png"}};
+        << board
+        << Placements{{0, 0, "sub/deep.png", "sub/deep.png"},
+                      {1, 0, "sub/../small.png", "small.png"},
+                      {2, 0, "./sub//deep.png", "sub/deep.png"}};
     QTest::newRow("a piece with alpha on an opaque board: colour bits copied, result opaque")
         << board << Placements{{3, 3, "alpha.png", "alpha.png"}};
     QTest::newRow("a board with alpha keeps it; pieces replace alpha too")

@@ -106,19 +106,21 @@ private slots:
 
 void TestDiagramOutput::findsLowestFreeName_data()
 {
-    QTest::addColumn<QStringList>("files");       // "name/" makes a directory, "name->target" a link
+    QTest::addColumn<QStringList>("files"); // "name/" makes a directory, "name->target" a link
     QTest::addColumn<int>("from");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("empty folder") << QStringList{} << 0 << "vesk0000.png";
     QTest::newRow("0 to 4 taken") << QStringList{"vesk0000.png", "vesk0001.png", "vesk0002.png", "vesk0003.png",
-                                                 "vesk0004.png"} << 0 << "vesk0005.png";
+                                                 "vesk0004.png"}
+                                  << 0 << "vesk0005.png";
     QTest::newRow("gap at 2 is filled") << QStringList{"vesk0000.png", "vesk0001.png", "vesk0003.png", "vesk0004.png"}
                                         << 0 << "vesk0002.png";
     QTest::newRow("a directory does not take a name") << QStringList{"vesk0000.png/"} << 0 << "vesk0000.png";
     QTest::newRow("look-alike names take none")
-        << QStringList{"vesk10000.png", "vesk0000.jpg", "vesk0000.png.bak", "VESK0000.png", "vesk0.png",
-                       "vesk0000.PNG", ".vesk0000.png"} << 0 << "vesk0000.png";
+        << QStringList{"vesk10000.png", "vesk0000.jpg", "vesk0000.png.bak", "VESK0000.png",
+                       "vesk0.png",     "vesk0000.PNG", ".vesk0000.png"}
+        << 0 << "vesk0000.png";
     QTest::newRow("a link to a file takes the name") << QStringList{"a", "vesk0000.png->a"} << 0 << "vesk0001.png";
     QTest::newRow("a dangling link counts as free") << QStringList{"vesk0000.png->gone"} << 0 << "vesk0000.png";
     QTest::newRow("searching from a number") << QStringList{"vesk0004.png"} << 4 << "vesk0005.png";
@@ -138,7 +140,8 @@ void TestDiagramOutput::findsLowestFreeName_data()
     withDirectory << "vesk0033.png/";
     QTest::newRow("listing: a directory does not take a name") << withDirectory << 0 << "vesk0033.png";
     QStringList withLinks = many;
-    withLinks << "vesk0040.png->vesk0000.png" << "vesk0041.png->gone";
+    withLinks << "vesk0040.png->vesk0000.png"
+              << "vesk0041.png->gone";
     QTest::newRow("listing: a link to a file takes the name, a dangling one does not")
         << withLinks << 0 << "vesk0041.png";
 }

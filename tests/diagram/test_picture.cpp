@@ -40,7 +40,7 @@ QByteArray GreyPng(uint32_t width, uint32_t height, uint32_t rows)
     const QByteArray ihdr = BigEndian(width) + BigEndian(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
     const QByteArray raw(qsizetype(rows) * (qsizetype(width) + 1), '\0');
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", qCompress(raw, 9).mid(4)) +
-           Chunk("IEND", {});
+        Chunk("IEND", {});
 }
 
 QByteArray Encoded(const QImage& image, const char* format)
@@ -171,8 +171,8 @@ void TestPicture::encodePngIsExact_data()
     QTest::newRow("one-bit source image")
         << Colours(13, 5, {qRgb(0, 0, 0), qRgb(255, 255, 255)}).convertToFormat(QImage::Format_Mono) << 0 << 1;
     QTest::newRow("alpha channel, few colours: RGBA")
-        << Colours(13, 5, {qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 128), qRgba(1, 2, 3, 255)}, QImage::Format_ARGB32)
-        << 6 << 8;
+        << Colours(13, 5, {qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 128), qRgba(1, 2, 3, 255)}, QImage::Format_ARGB32) << 6
+        << 8;
 }
 
 void TestPicture::encodePngIsExact()

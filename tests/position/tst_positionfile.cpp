@@ -57,9 +57,9 @@ QByteArray Difference(const Names& actual, const Names& expected)
         return "got " + QByteArray::number(qsizetype(actual.size())) + " names";
     for (size_t i = 0; i < actual.size(); ++i) {
         if (actual[i] != expected[i])
-            return "cell " + QByteArray::number(qsizetype(i)) + ": got <"
-                + QByteArray::fromStdString(actual[i]).toHex(' ') + "> expected <"
-                + QByteArray::fromStdString(expected[i]).toHex(' ') + ">";
+            return "cell " + QByteArray::number(qsizetype(i)) + ": got <" +
+                QByteArray::fromStdString(actual[i]).toHex(' ') + "> expected <" +
+                QByteArray::fromStdString(expected[i]).toHex(' ') + ">";
     }
     return {};
 }
@@ -149,18 +149,17 @@ void TestPositionFile::parse_data()
     QTest::newRow("only the CR before LF is dropped") << QByteArray("a\r\r\n") << kPositionOk << QByteArrayList{"a\r"};
     QTest::newRow("spaces and empty lines kept")
         << QByteArray(" a \r\n\r\n\tb \r\n") << kPositionOk << QByteArrayList{" a ", "", "\tb "};
-    QTest::newRow("0x1A ends the text mid-line")
-        << QByteArray("a\r\nb\x1a" "c\r\nd\r\n") << kPositionOk << QByteArrayList{"a", "b"};
+    QTest::newRow("0x1A ends the text mid-line") << QByteArray("a\r\nb\x1a"
+                                                               "c\r\nd\r\n")
+                                                 << kPositionOk << QByteArrayList{"a", "b"};
     QTest::newRow("80 lines leave the last cell empty") << CrLfLines(Numbered(80)) << kPositionOk << Numbered(80);
     QTest::newRow("100 lines use the first 81") << CrLfLines(Numbered(100)) << kPositionOk << Numbered(81);
 
     QTest::newRow("UTF-8 names") << QByteArray("歩\r\n🙂 \r\n") << kPositionOk << QByteArrayList{"歩", "🙂 "};
-    QTest::newRow("CP932 file from Windows")
-        << QByteArray("\x95\xe0\r\n\x8b\xf3\x94\x92.PNG\r\n\x82\xc6\x8b\xe0\r\n") << kPositionOk
-        << QByteArrayList{"歩", "空白.PNG", "と金"};
+    QTest::newRow("CP932 file from Windows") << QByteArray("\x95\xe0\r\n\x8b\xf3\x94\x92.PNG\r\n\x82\xc6\x8b\xe0\r\n")
+                                             << kPositionOk << QByteArrayList{"歩", "空白.PNG", "と金"};
     QTest::newRow("bytes that are not CP932 kept as they stand")
-        << QByteArray("\x95\xe0\xff\r\n\x81 x\r\n\x80") << kPositionOk
-        << QByteArrayList{"歩\xff", "\x81 x", "\x80"};
+        << QByteArray("\x95\xe0\xff\r\n\x81 x\r\n\x80") << kPositionOk << QByteArrayList{"歩\xff", "\x81 x", "\x80"};
     QTest::newRow("one CP932 line makes the whole text CP932")
         << QByteArray("\xe6\xad\xa9\r\n\x95\xe0\r\n") << kPositionOk << QByteArrayList{"豁ｩ", "歩"};
     QTest::newRow("bytes after 0x1A do not decide the encoding")
@@ -171,8 +170,8 @@ void TestPositionFile::parse_data()
     QTest::newRow("64 KiB line") << maxLine + "\r\n" << kPositionOk << QByteArrayList{maxLine};
     QTest::newRow("64 KiB last line without ending") << "a\n" + maxLine << kPositionOk << QByteArrayList{"a", maxLine};
     QTest::newRow("64 KiB + 1 line") << maxLine + "y\r\nb\r\n" << kPositionLineTooLong << QByteArrayList();
-    QTest::newRow("64 KiB + 1 last line without ending") << "a\n" + maxLine + "y" << kPositionLineTooLong
-                                                          << QByteArrayList();
+    QTest::newRow("64 KiB + 1 last line without ending")
+        << "a\n" + maxLine + "y" << kPositionLineTooLong << QByteArrayList();
     QTest::newRow("64 KiB and a lone CR") << maxLine + "\r" << kPositionLineTooLong << QByteArrayList();
     QTest::newRow("long line after the 81st ignored")
         << CrLfLines(Numbered(81)) + QByteArray(200000, 'x') << kPositionOk << Numbered(81);
@@ -212,17 +211,16 @@ void TestPositionFile::saveAndLoad_data()
     QTest::newRow("empty names") << QByteArrayList() << QByteArray() << cp932 << emptyLines;
     QTest::newRow("spaces kept") << QByteArrayList{" a ", "b  ", "", " "} << QByteArray() << cp932
                                  << padded(" a \r\nb  \r\n\r\n \r\n", 4);
-    QTest::newRow("lone and trailing CR in names") << QByteArrayList{"a\rb", "c\r"} << QByteArray() << cp932
-                                                   << padded("a\rb\r\nc\r\r\n", 2);
+    QTest::newRow("lone and trailing CR in names")
+        << QByteArrayList{"a\rb", "c\r"} << QByteArray() << cp932 << padded("a\rb\r\nc\r\r\n", 2);
     QTest::newRow("kanji and kana as CP932") << QByteArrayList{"歩", "と金", "ﾄ"} << QByteArray() << cp932
                                              << padded("\x95\xe0\r\n\x82\xc6\x8b\xe0\r\n\xc4\r\n", 3);
     QTest::newRow("emoji forces UTF-8") << QByteArrayList{"歩", "🙂.png"} << QByteArray() << utf8
                                         << padded("歩\r\n🙂.png\r\n", 2);
     // CP932 has these, but reads them back as U+FF5E and '\'.
-    QTest::newRow("wave dash forces UTF-8") << QByteArrayList{"歩", "〜"} << QByteArray() << utf8
-                                            << padded("歩\r\n〜\r\n", 2);
-    QTest::newRow("yen sign forces UTF-8") << QByteArrayList{"¥.png"} << QByteArray() << utf8
-                                           << padded("¥.png\r\n", 1);
+    QTest::newRow("wave dash forces UTF-8")
+        << QByteArrayList{"歩", "〜"} << QByteArray() << utf8 << padded("歩\r\n〜\r\n", 2);
+    QTest::newRow("yen sign forces UTF-8") << QByteArrayList{"¥.png"} << QByteArray() << utf8 << padded("¥.png\r\n", 1);
     // As CP932 this would be C3 A9, which a reader takes for UTF-8 "é".
     QTest::newRow("CP932 bytes that read as UTF-8 force UTF-8")
         << QByteArrayList{"ﾃｩ"} << QByteArray() << utf8 << padded("ﾃｩ\r\n", 1);
@@ -266,10 +264,9 @@ void TestPositionFile::loadReadsOnlyWhatMatters_data()
 
     const qint64 huge = qint64(8) << 30;
     QTest::newRow("81 lines, then gigabytes") << CrLfLines(Numbered(81)) << huge << kPositionOk << Numbered(81);
-    QTest::newRow("0x1A, then gigabytes") << QByteArray("a\r\n\x95\xe0\x1a") << huge << kPositionOk
-                                          << QByteArrayList{"a", "歩"};
-    QTest::newRow("one line of gigabytes") << QByteArray("a\r\n") << huge << kPositionLineTooLong
-                                           << QByteArrayList();
+    QTest::newRow("0x1A, then gigabytes")
+        << QByteArray("a\r\n\x95\xe0\x1a") << huge << kPositionOk << QByteArrayList{"a", "歩"};
+    QTest::newRow("one line of gigabytes") << QByteArray("a\r\n") << huge << kPositionLineTooLong << QByteArrayList();
     QTest::newRow("64 KiB + 1 line") << QByteArray() << qint64(kMaxPositionLineBytes + 1) << kPositionLineTooLong
                                      << QByteArrayList();
 }

@@ -82,24 +82,24 @@ QString FirstDifference(const QImage& actual, const QImage& expected)
         return "null image";
     if (actual.size() != expected.size())
         return QString("size %1x%2, expected %3x%4")
-            .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
     for (int y = 0; y < actual.height(); ++y)
         for (int x = 0; x < actual.width(); ++x)
             if (actual.pixel(x, y) != expected.pixel(x, y))
                 return QString("pixel (%1, %2) is %3, expected %4")
-                    .arg(x).arg(y).arg(actual.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
+                    .arg(x)
+                    .arg(y)
+                    .arg(actual.pixel(x, y), 8, 16)
+                    .arg(expected.pixel(x, y), 8, 16);
     return {};
 }
 
-QStringList Diagrams(const QString& dir)
-{
-    return QDir(dir).entryList({"vesk*.png"}, QDir::Files, QDir::Name);
-}
+QStringList Diagrams(const QString& dir) { return QDir(dir).entryList({"vesk*.png"}, QDir::Files, QDir::Name); }
 
-QStringList Lines(const QByteArray& text)
-{
-    return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
-}
+QStringList Lines(const QByteArray& text) { return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts); }
 
 } // namespace
 
@@ -153,7 +153,8 @@ void TestRender::matchesTheDialog_data()
     QTest::addColumn<QByteArray>("position");
     QTest::newRow("opening example, CP932 with CR LF") << Example();
     QTest::newRow("UTF-8, LF, only three lines") << QByteArray("▲玉.PNG\n空白.PNG\n△龍.PNG");
-    QTest::newRow("unknown and escaping names") << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n");
+    QTest::newRow("unknown and escaping names")
+        << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n");
     QTest::newRow("empty file: the bare board") << QByteArray();
 }
 
@@ -254,7 +255,8 @@ void TestRender::outputOption()
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     } else {
         QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.startsWith("zelvanto-render: " + out.toUtf8() + ": cannot write diagram ("), run.err.constData());
+        QVERIFY2(run.err.startsWith("zelvanto-render: " + out.toUtf8() + ": cannot write diagram ("),
+                 run.err.constData());
         QVERIFY(run.err.contains("--force"));
         QCOMPARE(run.err.count('\n'), 1);
         QCOMPARE(ReadBytes(out), QByteArray("keep"));
@@ -289,7 +291,10 @@ void TestRender::scaleReplicatesPixels()
         for (int x = 0; x < scaled.width(); ++x)
             if (scaled.pixel(x, y) != source.pixel(x / scale, y / scale))
                 QFAIL(qPrintable(QString("pixel (%1, %2) is not source pixel (%3, %4)")
-                                     .arg(x).arg(y).arg(x / scale).arg(y / scale)));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(x / scale)
+                                     .arg(y / scale)));
 }
 
 // Each bad file is named on a line of its own; the good ones around them are
@@ -313,8 +318,10 @@ void TestRender::unreadablePositionsAreSkipped()
     const QStringList errors = Lines(run.err);
     QCOMPARE(errors.size(), 3);
     QCOMPARE(errors[0], "zelvanto-render: " + missing + ": cannot read position file (No such file or directory)");
-    QVERIFY2(errors[1].startsWith("zelvanto-render: " + folder + ": cannot read position file ("), qPrintable(errors[1]));
-    QVERIFY2(errors[2].startsWith("zelvanto-render: " + tooLong + ": cannot read position file ("), qPrintable(errors[2]));
+    QVERIFY2(errors[1].startsWith("zelvanto-render: " + folder + ": cannot read position file ("),
+             qPrintable(errors[1]));
+    QVERIFY2(errors[2].startsWith("zelvanto-render: " + tooLong + ": cannot read position file ("),
+             qPrintable(errors[2]));
 }
 
 // Without a board nothing can be drawn: said once, naming the board, and
@@ -351,7 +358,8 @@ void TestRender::usage_data()
     QTest::newRow("-o without value") << QStringList{"POS", "-o"} << 2 << none;
     QTest::newRow("-o with two positions") << QStringList{"-o", "OUT", "POS", "POS"} << 2 << none;
     QTest::newRow("--force without -o") << QStringList{"--force", "POS"} << 2 << none;
-    QTest::newRow("--help, files ignored") << QStringList{"POS", "--help"} << 0 << QByteArray("Usage: zelvanto-render ");
+    QTest::newRow("--help, files ignored")
+        << QStringList{"POS", "--help"} << 0 << QByteArray("Usage: zelvanto-render ");
     QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("Usage: zelvanto-render ");
     QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("zelvanto-render 1.0\n");
 }

@@ -56,36 +56,38 @@ class TestBoardDialog : public QObject {
     // by clicking a square, and ends it with `how`.
     void ChooseInSelection(const QString& item, const QString& how)
     {
-        WhenModal([item, how](QWidget* w) {
-            auto* select = qobject_cast<CVeskSelect*>(w);
-            QVERIFY(select);
-            QTimer::singleShot(10000, select, [select] { select->EndDialog(-9); });
-            QVERIFY(QTest::qWaitForWindowActive(select));
-            QCOMPARE(select->focusWidget(), select->GetDlgItem(IDOK));
-            QCOMPARE(select->windowTitle(), QStringLiteral("駒を選んでください"));
-            QVERIFY(select->parentWidget() == AfxGetMainWnd());
-            QListWidget* list = select->m_pieceList;
-            if (!item.isEmpty()) {
-                const auto found = list->findItems(item, Qt::MatchExactly);
-                QCOMPARE(found.size(), 1);
-                if (how == "double-click") {
-                    list->scrollToItem(found.first());
-                    const QPoint at = list->visualItemRect(found.first()).center();
-                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-                    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-                    return;
+        WhenModal(
+            [item, how](QWidget* w) {
+                auto* select = qobject_cast<CVeskSelect*>(w);
+                QVERIFY(select);
+                QTimer::singleShot(10000, select, [select] { select->EndDialog(-9); });
+                QVERIFY(QTest::qWaitForWindowActive(select));
+                QCOMPARE(select->focusWidget(), select->GetDlgItem(IDOK));
+                QCOMPARE(select->windowTitle(), QStringLiteral("駒を選んでください"));
+                QVERIFY(select->parentWidget() == AfxGetMainWnd());
+                QListWidget* list = select->m_pieceList;
+                if (!item.isEmpty()) {
+                    const auto found = list->findItems(item, Qt::MatchExactly);
+                    QCOMPARE(found.size(), 1);
+                    if (how == "double-click") {
+                        list->scrollToItem(found.first());
+                        const QPoint at = list->visualItemRect(found.first()).center();
+                        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                        return;
+                    }
+                    list->setCurrentItem(found.first());
                 }
-                list->setCurrentItem(found.first());
-            }
-            if (how == "ok")
-                QTest::mouseClick(select->GetDlgItem(IDOK), Qt::LeftButton);
-            else if (how == "enter")
-                QTest::keyClick(select, Qt::Key_Return);
-            else if (how == "cancel")
-                QTest::mouseClick(select->GetDlgItem(IDCANCEL), Qt::LeftButton);
-            else if (how == "escape")
-                QTest::keyClick(select, Qt::Key_Escape);
-        }, m_dialog.get());
+                if (how == "ok")
+                    QTest::mouseClick(select->GetDlgItem(IDOK), Qt::LeftButton);
+                else if (how == "enter")
+                    QTest::keyClick(select, Qt::Key_Return);
+                else if (how == "cancel")
+                    QTest::mouseClick(select->GetDlgItem(IDCANCEL), Qt::LeftButton);
+                else if (how == "escape")
+                    QTest::keyClick(select, Qt::Key_Escape);
+            },
+            m_dialog.get());
     }
 
 private slots:
@@ -126,8 +128,9 @@ private slots:
         for (QWidget* w : controls)
             texts << TextOf(w);
         QCOMPARE(texts.mid(0, 2), QStringList({"画像作成", "終了"}));
-        QCOMPARE(texts.mid(83), QStringList({"スタティック", "画像の置いてあるディレクトリへの相対パス", "image/",
-                                              "保存", "読み込み", "クリア"}));
+        QCOMPARE(texts.mid(83),
+                 QStringList({"スタティック", "画像の置いてあるディレクトリへの相対パス", "image/", "保存", "読み込み",
+                              "クリア"}));
 
         // The squares: reading order in the template, placed from the grid
         // addressing, filling the board without gaps; no text, a picture.
@@ -249,12 +252,24 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("expectedName"); // "-" when nothing changes
-        QTest::newRow("OK with nothing selected stores the empty name") << "" << "ok" << "";
-        QTest::newRow("Enter with nothing selected stores the empty name") << "" << "enter" << "";
-        QTest::newRow("OK stores the selected name") << "▲歩.PNG" << "ok" << "▲歩.PNG";
-        QTest::newRow("double-click chooses at once") << "△龍.PNG" << "double-click" << "△龍.PNG";
-        QTest::newRow("Cancel changes nothing") << "▲歩.PNG" << "cancel" << "-";
-        QTest::newRow("Escape changes nothing") << "▲歩.PNG" << "escape" << "-";
+        QTest::newRow("OK with nothing selected stores the empty name") << ""
+                                                                        << "ok"
+                                                                        << "";
+        QTest::newRow("Enter with nothing selected stores the empty name") << ""
+                                                                           << "enter"
+                                                                           << "";
+        QTest::newRow("OK stores the selected name") << "▲歩.PNG"
+                                                     << "ok"
+                                                     << "▲歩.PNG";
+        QTest::newRow("double-click chooses at once") << "△龍.PNG"
+                                                      << "double-click"
+                                                      << "△龍.PNG";
+        QTest::newRow("Cancel changes nothing") << "▲歩.PNG"
+                                                << "cancel"
+                                                << "-";
+        QTest::newRow("Escape changes nothing") << "▲歩.PNG"
+                                                << "escape"
+                                                << "-";
     }
     void pieceSelection()
     {
@@ -280,13 +295,15 @@ private slots:
         // square shows no picture.
         QFile::copy(AppDir() + "image/▲金.PNG", AppDir() + "image/new.PNG");
         QStringList listed;
-        WhenModal([&](QWidget* w) {
-            auto* select = qobject_cast<CVeskSelect*>(w);
-            for (int i = 0; i < select->m_pieceList->count(); ++i)
-                listed << select->m_pieceList->item(i)->text();
-            select->m_pieceList->setCurrentRow(listed.indexOf("new.PNG"));
-            QTest::mouseClick(select->GetDlgItem(IDOK), Qt::LeftButton);
-        }, &dialog);
+        WhenModal(
+            [&](QWidget* w) {
+                auto* select = qobject_cast<CVeskSelect*>(w);
+                for (int i = 0; i < select->m_pieceList->count(); ++i)
+                    listed << select->m_pieceList->item(i)->text();
+                select->m_pieceList->setCurrentRow(listed.indexOf("new.PNG"));
+                QTest::mouseClick(select->GetDlgItem(IDOK), Qt::LeftButton);
+            },
+            &dialog);
         dialog.OnCellClicked(2, 6);
         QCOMPARE(listed.size(), 30);
         QStringList sorted = listed;
@@ -310,8 +327,9 @@ private slots:
         QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
         QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
         const QString dir = AppDir();
-        QCOMPARE(m_messages, QStringList({"画像ファイルを出力しました : " + dir + "vesk0000.png",
-                                          "画像ファイルを出力しました : " + dir + "vesk0001.png"}));
+        QCOMPARE(m_messages,
+                 QStringList({"画像ファイルを出力しました : " + dir + "vesk0000.png",
+                              "画像ファイルを出力しました : " + dir + "vesk0001.png"}));
         const QImage first(dir + "vesk0000.png");
         QVERIFY(!first.isNull());
         QCOMPARE(first, QImage(dir + "vesk0001.png"));

@@ -44,7 +44,7 @@ private slots:
             const QRect b = MapDialogRect(13 + 20 * (column + 1), 19, 20, 20, odd);
             QCOMPARE(b.left(), a.right() + 1);
         }
-        QCOMPARE(MulDiv(5, 3, 2), 8);   // 7.5 rounds away from zero
+        QCOMPARE(MulDiv(5, 3, 2), 8); // 7.5 rounds away from zero
         QCOMPARE(MulDiv(-5, 3, 2), -8);
         QCOMPARE(MulDiv(1, 1, 0), -1);
     }

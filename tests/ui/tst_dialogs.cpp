@@ -42,22 +42,24 @@ class TestDialogs : public QObject {
     // Answers the next file dialog with path, or cancels it when path is empty.
     void AnswerFileDialog(const QString& path)
     {
-        WhenModal([path](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            QVERIFY(dialog);
-            QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList("All Files (*)"));
-            QCOMPARE(dialog->defaultSuffix(), QString());
-            if (path.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-            if (dialog->isVisible()) { // it went into a folder instead
-                dialog->reject();
-                QFAIL("the file dialog did not accept the path");
-            }
-        }, m_dialog.get());
+        WhenModal(
+            [path](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                QVERIFY(dialog);
+                QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList("All Files (*)"));
+                QCOMPARE(dialog->defaultSuffix(), QString());
+                if (path.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+                if (dialog->isVisible()) { // it went into a folder instead
+                    dialog->reject();
+                    QFAIL("the file dialog did not accept the path");
+                }
+            },
+            m_dialog.get());
     }
 
 private slots:
@@ -121,11 +123,13 @@ private slots:
         QString aboutCaption;
         bool mainDisabled = false;
         if (outcome == "about") {
-            WhenModal([&](QWidget* w) {
-                aboutCaption = w->windowTitle();
-                mainDisabled = !dialog.isEnabled() || QApplication::activeModalWidget() == w;
-                QTest::keyClick(w, Qt::Key_Escape);
-            }, &dialog);
+            WhenModal(
+                [&](QWidget* w) {
+                    aboutCaption = w->windowTitle();
+                    mainDisabled = !dialog.isEnabled() || QApplication::activeModalWidget() == w;
+                    QTest::keyClick(w, Qt::Key_Escape);
+                },
+                &dialog);
         }
         dialog.OnSysCommand(id, 0);
         QCOMPARE(aboutCaption, outcome == "about" ? QStringLiteral("バージョン情報 Zelvanto") : QString());
@@ -241,19 +245,23 @@ private slots:
         old.write("old\n");
         old.close();
         bool asked = false;
-        WhenModal([&](QWidget* w) {
-            auto* files = qobject_cast<QFileDialog*>(w);
-            QVERIFY(files);
-            WhenModal([&](QWidget* question) {
-                asked = qobject_cast<QMessageBox*>(question) != nullptr;
-                auto* box = qobject_cast<QMessageBox*>(question);
-                QTest::mouseClick(box->button(confirm ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
-            }, files);
-            files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
-            if (files->isVisible())
-                files->reject();
-        }, &dialog);
+        WhenModal(
+            [&](QWidget* w) {
+                auto* files = qobject_cast<QFileDialog*>(w);
+                QVERIFY(files);
+                WhenModal(
+                    [&](QWidget* question) {
+                        asked = qobject_cast<QMessageBox*>(question) != nullptr;
+                        auto* box = qobject_cast<QMessageBox*>(question);
+                        QTest::mouseClick(box->button(confirm ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+                    },
+                    files);
+                files->selectFile(path);
+                QMetaObject::invokeMethod(files, "accept");
+                if (files->isVisible())
+                    files->reject();
+            },
+            &dialog);
         dialog.OnSavePosition();
         QVERIFY(asked);
         QVERIFY(m_messages.isEmpty());
