@@ -345,4 +345,4 @@ private slots:
 };
 
 QTEST_MAIN(TestBoardDialog)
-#include "tst_boarddialog.moc"
+#include "test_board_dialog.moc"

@@ -302,4 +302,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDialogs)
-#include "tst_dialogs.moc"
+#include "test_dialogs.moc"

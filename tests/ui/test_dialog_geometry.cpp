@@ -71,4 +71,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDialogGeometry)
-#include "tst_dialoggeometry.moc"
+#include "test_dialog_geometry.moc"

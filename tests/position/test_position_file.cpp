@@ -358,4 +358,4 @@ void TestPositionFile::failedSaveKeepsOldFile()
 }
 
 QTEST_GUILESS_MAIN(TestPositionFile)
-#include "tst_positionfile.moc"
+#include "test_position_file.moc"
