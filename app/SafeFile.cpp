@@ -201,6 +201,11 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes)
             return EISDIR;
         if (!S_ISREG(st.st_mode))
             return EINVAL; // never turn a FIFO or device node into a file
+        // Renaming over a file needs only the folder's permission; a file the
+        // user may not write must stay as protected as if it were written in
+        // place.
+        if (::access(target.c_str(), W_OK) != 0)
+            return errno;
         keepMode = st.st_mode & 07777; // a replaced file keeps its permissions
         mode = &keepMode;
     } else if (errno != ENOENT) {

@@ -24,7 +24,9 @@ int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& conte
 // Replaces path with bytes: writes a temporary file in the same folder,
 // checks every write, syncs it, then renames it over the target. On any
 // failure the old file is left as it was and the temporary file is removed.
-// A symbolic link at path is followed, so the link itself stays a link.
+// A symbolic link at path is followed, so the link itself stays a link. A
+// file the caller may not write is refused (EACCES), as writing it in place
+// would be, although the rename alone would get past it.
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 // Creates path with bytes, never replacing anything that exists there: the

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,6 +90,7 @@ private slots:
     void replaceFailureKeepsOldFile();
     void replaceWritesWholeFileAndKeepsMode();
     void replaceFollowsSymbolicLink();
+    void replaceRefusesReadOnlyFile();
     void replaceRefusesTarget_data();
     void replaceRefusesTarget();
     void createRefusesTakenName_data();
@@ -139,6 +141,36 @@ void TestSafeFile::replaceWritesWholeFileAndKeepsMode()
     QCOMPARE(ReplaceFileAtomically(folder.path + "fresh.txt", "x"), 0);
     QCOMPARE(Read(folder.path + "fresh.txt"), std::string("x"));
     QCOMPARE(Entries(folder.path), (QStringList{"fresh.txt", "pos.txt"}));
+}
+
+void TestSafeFile::replaceRefusesReadOnlyFile()
+{
+    // The folder is writable, so a rename over the file would succeed; the
+    // file's own permission must still count. Root passes every permission
+    // check, so as root the save runs in a child that has become nobody.
+    Folder folder;
+    const std::string target = folder.path + "read-only.txt";
+    Write(target, "keep me");
+    QVERIFY(::chmod(target.c_str(), 0444) == 0);
+    QVERIFY(::chmod(folder.path.c_str(), 0777) == 0);
+    int status = -1;
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(255);
+            ::_exit(ReplaceFileAtomically(target, kNewContent) & 0xff);
+        }
+        int wstatus = 0;
+        QCOMPARE(::waitpid(child, &wstatus, 0), child);
+        QVERIFY(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) != 255);
+        status = WEXITSTATUS(wstatus);
+    } else {
+        status = ReplaceFileAtomically(target, kNewContent);
+    }
+    QCOMPARE(status, EACCES);
+    QCOMPARE(Read(target), std::string("keep me"));
+    QCOMPARE(Entries(folder.path), QStringList{"read-only.txt"});
 }
 
 void TestSafeFile::replaceFollowsSymbolicLink()
