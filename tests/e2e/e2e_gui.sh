@@ -79,7 +79,9 @@ trap 'exit 130' INT TERM HUP
 
 # --- the X server ------------------------------------------------------------
 # -displayfd lets the server pick a display nobody uses and tell us which.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+# -noreset: without it the server resets when its last client leaves (the
+# readiness probe below), and a program connecting then is refused.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 100); do
   [ -s "$WORK/display" ] && break
