@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build, the program and the
-# tests need and is not there yet. Quiet and quick when nothing is missing.
+# scripts/deps.sh [SET...]: installs, from Debian's packages, whatever the
+# named sets need and is not there yet; quiet and quick when nothing is
+# missing. Sets: run (build and start the program; the default), test (every
+# test, the end-to-end one under Xvfb included), fuzz (clang and its
+# sanitizer runtime), bench (the benchmarks' tools), gen (the fonts the
+# piece-set generator draws with).
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
-  qt6-base-dev libboost-dev zlib1g-dev
-  fonts-ipafont-gothic         # the dialogs' Japanese UI font
-  fonts-misaki                 # only the piece-set generator needs it
-  xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi   # end-to-end tests
-  optipng time                 # bench/: PNG size against optipng, start-up peak memory
-  clang libclang-rt-14-dev     # the fuzz targets (libFuzzer, sanitizers)
+declare -A sets=(
+  [run]="cmake g++ make pkg-config qt6-base-dev libboost-dev zlib1g-dev
+         fonts-ipafont-gothic qt6-translations-l10n x11-utils"
+  [test]="xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi"
+  [fuzz]="clang libclang-rt-14-dev"
+  [bench]="xvfb xdotool imagemagick optipng time hyperfine"
+  [gen]="fonts-misaki fonts-ipafont-gothic"
 )
-if [ "${ZELVANTO_EXTRA_PACKAGES:-}" != "" ]; then
+# fonts-ipafont-gothic: the dialogs' Japanese UI font; qt6-translations-l10n:
+# Qt's own dialogs in Japanese; x11-utils: xdpyinfo, to tell whether a display
+# answers.
+
+wanted=()
+for set in "${@:-run}"; do
+  if [ -z "${sets[$set]+x}" ]; then
+    echo "deps.sh: unknown set '$set' (run, test, fuzz, bench, gen)" >&2
+    exit 2
+  fi
   # shellcheck disable=SC2206
-  packages+=(${ZELVANTO_EXTRA_PACKAGES})
-fi
+  wanted+=(${sets[$set]})
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
@@ -26,8 +38,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing missing packages: ${missing[*]}" >&2
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "deps.sh: these Debian packages are missing and installing them needs root: ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -7,7 +7,7 @@
 # it is kept in build-fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh run fuzz
 seconds=${1:-60}
 dir=build-fuzz
 cxx=${ZELVANTO_FUZZ_CXX:-$(command -v clang++ || command -v clang++-14 || true)}
@@ -16,10 +16,8 @@ if [ -z "$cxx" ]; then
   exit 1
 fi
 
-if [ ! -f "$dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-    -DZELVANTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-fi
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
+  -DZELVANTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 log="$dir/build.log"
 if ! cmake --build "$dir" --target fuzz_all -j"$(nproc)" >"$log" 2>&1; then
   grep -E "error|Error" "$log" | head -40 >&2 || tail -40 "$log" >&2

@@ -8,10 +8,8 @@
 # the other tests do not cover.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-if [ ! -f build-asan/CMakeCache.txt ]; then
-  cmake --preset asan >/dev/null
-fi
+scripts/deps.sh run test
+cmake --preset asan >/dev/null
 log=build-asan/build.log
 if ! cmake --build --preset asan -j"$(nproc)" >"$log" 2>&1; then
   grep -E "error|Error" "$log" | head -40 >&2 || tail -40 "$log" >&2
