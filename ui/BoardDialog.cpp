@@ -145,8 +145,16 @@ void CBoardDialog::RefreshCellButton(int column, int row)
         button->setIcon(QIcon());
         return;
     }
-    button->setIcon(QIcon(QPixmap::fromImage(*bitmap)));
+    button->setIcon(ButtonIcon(bitmap));
     button->setIconSize(bitmap->size());
+}
+
+QIcon CBoardDialog::ButtonIcon(BitmapHandle bitmap)
+{
+    auto it = m_buttonIcons.find(bitmap);
+    if (it == m_buttonIcons.end())
+        it = m_buttonIcons.emplace(bitmap, QIcon(QPixmap::fromImage(*bitmap))).first;
+    return it->second;
 }
 
 void CBoardDialog::RefreshAllCellButtons()

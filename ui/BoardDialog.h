@@ -10,6 +10,7 @@
 #include <QIcon>
 
 #include <array>
+#include <map>
 #include <memory>
 
 class QLineEdit;
@@ -61,9 +62,14 @@ protected:
 private:
     void DoDataExchange();
 
+    QIcon ButtonIcon(BitmapHandle bitmap);
+
     QIcon m_icon;
     QLineEdit* m_pathEdit = nullptr;
     std::array<QPushButton*, kCellCount> m_cellButtons{}; // by button position
     BoardGrid m_board;
     std::unique_ptr<BitmapCatalog> m_catalog;
+    // One icon per catalogued picture, shared by every square that shows it:
+    // converting afresh for each square would copy a large picture 81 times.
+    std::map<BitmapHandle, QIcon> m_buttonIcons;
 };

@@ -196,6 +196,9 @@ private slots:
             QCOMPARE(dialog.board()[c.column][c.row], kBlankPieceName);
             QVERIFY(!dialog.cellButton(c.column, c.row)->icon().isNull());
             QCOMPARE(dialog.cellButton(c.column, c.row)->iconSize(), QSize(12, 12));
+            // One icon shared by every square showing the same picture: a
+            // large picture is converted once, not once per square.
+            QCOMPARE(dialog.cellButton(c.column, c.row)->icon().cacheKey(), dialog.cellButton(0, 0)->icon().cacheKey());
         }
     }
 
