@@ -4,7 +4,10 @@
 #include "app/AppDir.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
+#include <QTranslator>
 
 CWinApp* CWinApp::s_instance = nullptr;
 
@@ -41,6 +44,12 @@ void CWinApp::SetRegistryKey(const QString& key) { QCoreApplication::setOrganiza
 int CWinApp::Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The program speaks Japanese whatever the user's locale, and so should
+    // the dialogs and buttons Qt supplies (file dialogs, OK, Yes/No).
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     // The real executable's name, not argv[0]'s: a start through a symbolic
     // link still captions message boxes with the program's own name.
     QCoreApplication::setApplicationName(ExecutableDisplayName());
