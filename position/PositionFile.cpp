@@ -283,5 +283,20 @@ int ReadPositionFile(const std::string& path, std::vector<std::string>& names)
 
 int WritePositionFile(const std::string& path, const std::vector<std::string>& names)
 {
-    return ReplaceFileAtomically(path, EncodePosition(names));
+    // A name the reader would not give back whole is refused rather than
+    // written: a line feed would split it and shift every later cell, a
+    // 0x1A would end the text there, and an over-long line fails the load.
+    for (const std::string& name : names) {
+        if (name.find('\n') != std::string::npos || name.find(kEndOfText) != std::string::npos)
+            return EINVAL;
+    }
+    const std::string bytes = EncodePosition(names);
+    // Measured as written: a name may take fewer bytes in CP932 than here.
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = bytes.find('\n', start);
+        if (end - start - 1 > kMaxPositionLineBytes) // the line less its CR
+            return EINVAL;
+        start = end + 1;
+    }
+    return ReplaceFileAtomically(path, bytes);
 }

@@ -39,5 +39,7 @@ std::string EncodePosition(const std::vector<std::string>& names, PositionEncodi
 int ReadPositionFile(const std::string& path, std::vector<std::string>& names);
 
 // Writes atomically (see ReplaceFileAtomically); non-zero on any failure,
-// with the old file left as it was.
+// with the old file left as it was. A name that could not be read back whole
+// (one holding a line feed or 0x1A, or longer than a line may be) fails with
+// EINVAL before anything is written.
 int WritePositionFile(const std::string& path, const std::vector<std::string>& names);

@@ -129,6 +129,8 @@ private slots:
     void loadRefusesWhatIsNotAFile();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void unreadableNamesAreNotSaved_data();
+    void unreadableNamesAreNotSaved();
 };
 
 void TestPositionFile::parse_data()
@@ -353,6 +355,28 @@ void TestPositionFile::failedSaveKeepsOldFile()
         ScopedFileSystemCalls scoped(calls);
         QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), Board({}, "空白.PNG")), error);
     }
+    QCOMPARE(FileBytes(path), old);
+    QCOMPARE(FolderListing(dir.path()), QStringList{"position.txt"});
+}
+
+void TestPositionFile::unreadableNamesAreNotSaved_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("a line feed would split the name") << QByteArray("a\nb.PNG");
+    QTest::newRow("0x1A would end the text") << QByteArray("a\x1a.PNG");
+    QTest::newRow("longer than a line may be") << QByteArray(int(kMaxPositionLineBytes) + 1, 'x');
+}
+
+void TestPositionFile::unreadableNamesAreNotSaved()
+{
+    QFETCH(QByteArray, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("position.txt");
+    const QByteArray old = CrLfLines({"old", "position"});
+    QVERIFY(WriteBytes(path, old));
+    Names names(81, "空白.PNG");
+    names[5] = name.toStdString();
+    QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), names), EINVAL);
     QCOMPARE(FileBytes(path), old);
     QCOMPARE(FolderListing(dir.path()), QStringList{"position.txt"});
 }
