@@ -10,6 +10,8 @@
 #include "diagram/Scale.h"
 #include "position/PositionFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -203,8 +205,10 @@ bool RenderOne(const Options& options, const std::string& file, BatchState& batc
 
     if (!options.output.empty()) {
         if (const int status = WriteDiagramTo(options.output, image, options.force); status != 0) {
-            std::string why = StatusText(status);
-            if (status == EEXIST && !options.force)
+            struct stat st;
+            const bool isDirectory = ::stat(options.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            std::string why = StatusText(isDirectory ? EISDIR : status);
+            if (status == EEXIST && !options.force && !isDirectory)
                 why += "; add --force to replace it";
             Report(options.output, "cannot write diagram (" + why + ")");
             return false;
