@@ -9,6 +9,7 @@
 // injected at the first write through FileSystemCalls; the test log says
 // which of the two was used.
 #include "app/SafeFile.h"
+#include "support/FileTestSupport.h"
 #include "diagram/DiagramWriter.h"
 #include "position/PositionFile.h"
 
@@ -21,9 +22,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <functional>
-#include <sstream>
+
+using namespace file_test;
 
 namespace {
 
@@ -46,46 +47,6 @@ QImage Sample()
 }
 
 std::vector<std::string> SampleNames() { return std::vector<std::string>(81, "歩.png"); }
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-QStringList Entries(const std::string& dir)
-{
-    QStringList names = QDir(QString::fromStdString(dir))
-                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-// Fails the first write with a chosen errno, where no real mount is at hand;
-// the link hook lets a test act between the temporary file and its name.
-class Calls : public FileSystemCalls {
-public:
-    int writeError = 0;
-    std::function<void(const char* to)> beforeLink;
-    ssize_t write(int fd, const void* data, size_t size) override
-    {
-        if (writeError) {
-            errno = writeError;
-            return -1;
-        }
-        return FileSystemCalls::write(fd, data, size);
-    }
-    int link(const char* from, const char* to) override
-    {
-        if (beforeLink)
-            beforeLink(to);
-        return FileSystemCalls::link(from, to);
-    }
-};
 
 // A scratch folder; on request a tmpfs of 16 KiB mounted on it.
 class Folder {
@@ -238,15 +199,19 @@ void TestFaultInjection::writeUnderFault()
         old = target;
     if (fault == "folder" || fault == "dangling")
         old = folder.path + "keep";
-    Write(old, "old contents");
+    WriteFile(old, "old contents");
 
-    Calls calls;
+    // Where no real mount is at hand the first write fails instead.
+    InjectedCalls calls;
     if (fault == "folder") {
         QVERIFY(::mkdir(target.c_str(), 0755) == 0);
     } else if (fault == "dangling") {
         QVERIFY(::symlink("elsewhere", target.c_str()) == 0);
     } else if (fault == "taken") {
-        calls.beforeLink = [](const char* to) { Write(to, "the other copy's"); };
+        calls.onLink = [](const char* from, const char* to) {
+            WriteFile(to, "the other copy's");
+            return ::link(from, to);
+        };
     } else if (g_canMount) {
         if (fault == "read-only")
             folder.MakeReadOnly();
@@ -255,16 +220,17 @@ void TestFaultInjection::writeUnderFault()
         if (QTest::currentTestFailed())
             return;
     } else {
-        calls.writeError = status;
+        calls.failing = "write";
+        calls.error = status;
     }
-    const QStringList before = Entries(folder.path);
+    const QStringList before = FolderEntries(folder.path);
 
     {
         ScopedFileSystemCalls scope(calls);
         QCOMPARE(RunWriter(writer, folder.path), status);
     }
 
-    QCOMPARE(Read(old), std::string("old contents"));
+    QCOMPARE(ReadFile(old), std::string("old contents"));
     QStringList expected = before;
     if (!created.isEmpty()) {
         expected.append(created);
@@ -273,11 +239,11 @@ void TestFaultInjection::writeUnderFault()
         QVERIFY(QFileInfo(QString::fromStdString(target)).isSymLink());
     }
     if (fault == "taken") {
-        QCOMPARE(Read(target), std::string("the other copy's"));
+        QCOMPARE(ReadFile(target), std::string("the other copy's"));
         expected.append(QString::fromStdString(TargetName(writer)));
         expected.sort();
     }
-    QCOMPARE(Entries(folder.path), expected);
+    QCOMPARE(FolderEntries(folder.path), expected);
 }
 
 int main(int argc, char** argv)

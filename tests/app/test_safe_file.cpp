@@ -1,5 +1,6 @@
 // Reading and writing files without hanging, partial files or clobbering.
 #include "app/SafeFile.h"
+#include "support/FileTestSupport.h"
 
 #include <QtTest>
 
@@ -8,71 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+
+using namespace file_test;
 
 namespace {
-
-// Fails one kind of call with a chosen errno, the way a full or failing disk
-// does; every other call goes to the system.
-class FailingCalls : public FileSystemCalls {
-public:
-    FailingCalls(QString failing, int error)
-        : m_failing(std::move(failing))
-        , m_error(error)
-    {
-    }
-    ssize_t write(int fd, const void* data, size_t size) override
-    {
-        if (m_failing == "write")
-            return Fail();
-        // Short writes, so a writer that ignores the count would lose bytes.
-        return FileSystemCalls::write(fd, data, std::min<size_t>(size, 3));
-    }
-    int fsync(int fd) override { return m_failing == "fsync" ? Fail() : FileSystemCalls::fsync(fd); }
-    int close(int fd) override
-    {
-        const int result = FileSystemCalls::close(fd);
-        return m_failing == "close" ? Fail() : result;
-    }
-    int rename(const char* from, const char* to) override
-    {
-        return m_failing == "rename" ? Fail() : FileSystemCalls::rename(from, to);
-    }
-    int link(const char* from, const char* to) override
-    {
-        return m_failing == "link" ? Fail() : FileSystemCalls::link(from, to);
-    }
-
-private:
-    int Fail()
-    {
-        errno = m_error;
-        return -1;
-    }
-    QString m_failing;
-    int m_error;
-};
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-// Every name in the folder, hidden ones included: a leftover temporary
-// file would show up here.
-QStringList Entries(const std::string& dir)
-{
-    QStringList names = QDir(QString::fromStdString(dir))
-                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
 
 struct Folder {
     QTemporaryDir tmp;
@@ -116,31 +56,35 @@ void TestSafeFile::replaceFailureKeepsOldFile()
     QFETCH(int, error);
     Folder folder;
     const std::string target = folder.path + "局面 1.txt";
-    Write(target, "old");
-    FailingCalls calls(failing, error);
+    WriteFile(target, "old");
+    InjectedCalls calls;
+    calls.failing = failing.toUtf8();
+    calls.error = error;
+    calls.maxWrite = 3; // short writes: a writer that ignores the count loses bytes
     ScopedFileSystemCalls scope(calls);
     QCOMPARE(ReplaceFileAtomically(target, kNewContent), error);
-    QCOMPARE(Read(target), std::string("old"));
-    QCOMPARE(Entries(folder.path), QStringList{"局面 1.txt"});
+    QCOMPARE(ReadFile(target), std::string("old"));
+    QCOMPARE(FolderEntries(folder.path), QStringList{"局面 1.txt"});
 }
 
 void TestSafeFile::replaceWritesWholeFileAndKeepsMode()
 {
     Folder folder;
     const std::string target = folder.path + "pos.txt";
-    Write(target, "old content, longer than the new one ..........................................");
+    WriteFile(target, "old content, longer than the new one ..........................................");
     QVERIFY(::chmod(target.c_str(), 0640) == 0);
-    FailingCalls shortWrites("", 0);
+    InjectedCalls shortWrites;
+    shortWrites.maxWrite = 3;
     ScopedFileSystemCalls scope(shortWrites);
     QCOMPARE(ReplaceFileAtomically(target, kNewContent), 0);
-    QCOMPARE(Read(target), kNewContent);
+    QCOMPARE(ReadFile(target), kNewContent);
     struct stat st;
     QVERIFY(::stat(target.c_str(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
     // A name that does not exist yet is simply created.
     QCOMPARE(ReplaceFileAtomically(folder.path + "fresh.txt", "x"), 0);
-    QCOMPARE(Read(folder.path + "fresh.txt"), std::string("x"));
-    QCOMPARE(Entries(folder.path), (QStringList{"fresh.txt", "pos.txt"}));
+    QCOMPARE(ReadFile(folder.path + "fresh.txt"), std::string("x"));
+    QCOMPARE(FolderEntries(folder.path), (QStringList{"fresh.txt", "pos.txt"}));
 }
 
 void TestSafeFile::replaceRefusesReadOnlyFile()
@@ -150,7 +94,7 @@ void TestSafeFile::replaceRefusesReadOnlyFile()
     // check, so as root the save runs in a child that has become nobody.
     Folder folder;
     const std::string target = folder.path + "read-only.txt";
-    Write(target, "keep me");
+    WriteFile(target, "keep me");
     QVERIFY(::chmod(target.c_str(), 0444) == 0);
     QVERIFY(::chmod(folder.path.c_str(), 0777) == 0);
     int status = -1;
@@ -169,23 +113,23 @@ void TestSafeFile::replaceRefusesReadOnlyFile()
         status = ReplaceFileAtomically(target, kNewContent);
     }
     QCOMPARE(status, EACCES);
-    QCOMPARE(Read(target), std::string("keep me"));
-    QCOMPARE(Entries(folder.path), QStringList{"read-only.txt"});
+    QCOMPARE(ReadFile(target), std::string("keep me"));
+    QCOMPARE(FolderEntries(folder.path), QStringList{"read-only.txt"});
 }
 
 void TestSafeFile::replaceFollowsSymbolicLink()
 {
     Folder folder;
     QVERIFY(::mkdir((folder.path + "data").c_str(), 0755) == 0);
-    Write(folder.path + "data/real.txt", "old");
+    WriteFile(folder.path + "data/real.txt", "old");
     const std::string link = folder.path + "current";
     QVERIFY(::symlink("data/real.txt", link.c_str()) == 0);
     QCOMPARE(ReplaceFileAtomically(link, kNewContent), 0);
     struct stat st;
     QVERIFY(::lstat(link.c_str(), &st) == 0);
     QVERIFY(S_ISLNK(st.st_mode));
-    QCOMPARE(Read(folder.path + "data/real.txt"), kNewContent);
-    QCOMPARE(Entries(folder.path + "data"), QStringList{"real.txt"});
+    QCOMPARE(ReadFile(folder.path + "data/real.txt"), kNewContent);
+    QCOMPARE(FolderEntries(folder.path + "data"), QStringList{"real.txt"});
 }
 
 void TestSafeFile::replaceRefusesTarget_data()
@@ -216,7 +160,7 @@ void TestSafeFile::replaceRefusesTarget()
     QVERIFY(::lstat(target.c_str(), &after) == 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
-    QCOMPARE(Entries(folder.path), QStringList{"target"});
+    QCOMPARE(FolderEntries(folder.path), QStringList{"target"});
 }
 
 void TestSafeFile::createRefusesTakenName_data()
@@ -233,16 +177,16 @@ void TestSafeFile::createRefusesTakenName()
     Folder folder;
     const std::string target = folder.path + "vesk0000.png";
     if (kind == "file")
-        Write(target, "old");
+        WriteFile(target, "old");
     else if (kind == "dir")
         QVERIFY(::mkdir(target.c_str(), 0755) == 0);
     else
         QVERIFY(::symlink("elsewhere.png", target.c_str()) == 0);
     QCOMPARE(CreateFileExclusively(target, kNewContent), EEXIST);
     if (kind == "file")
-        QCOMPARE(Read(target), std::string("old"));
+        QCOMPARE(ReadFile(target), std::string("old"));
     // Nothing written through the link, and no temporary file left behind.
-    QCOMPARE(Entries(folder.path), QStringList{"vesk0000.png"});
+    QCOMPARE(FolderEntries(folder.path), QStringList{"vesk0000.png"});
 }
 
 void TestSafeFile::createPublishesCompleteFileOrNothing()
@@ -250,16 +194,19 @@ void TestSafeFile::createPublishesCompleteFileOrNothing()
     Folder folder;
     const std::string target = folder.path + "vesk0001.png";
     {
-        FailingCalls calls("write", ENOSPC);
+        InjectedCalls calls;
+        calls.failing = "write";
+        calls.error = ENOSPC;
         ScopedFileSystemCalls scope(calls);
         QCOMPARE(CreateFileExclusively(target, kNewContent), ENOSPC);
     }
-    QVERIFY(Entries(folder.path).isEmpty());
-    FailingCalls shortWrites("", 0);
+    QVERIFY(FolderEntries(folder.path).isEmpty());
+    InjectedCalls shortWrites;
+    shortWrites.maxWrite = 3;
     ScopedFileSystemCalls scope(shortWrites);
     QCOMPARE(CreateFileExclusively(target, kNewContent), 0);
-    QCOMPARE(Read(target), kNewContent);
-    QCOMPARE(Entries(folder.path), QStringList{"vesk0001.png"});
+    QCOMPARE(ReadFile(target), kNewContent);
+    QCOMPARE(FolderEntries(folder.path), QStringList{"vesk0001.png"});
 }
 
 void TestSafeFile::readRegularFile_data()
@@ -285,9 +232,9 @@ void TestSafeFile::readRegularFile()
     else if (kind == "dir")
         QVERIFY(::mkdir(path.c_str(), 0755) == 0);
     else if (kind == "over")
-        Write(path, std::string(limit + 1, 'x'));
+        WriteFile(path, std::string(limit + 1, 'x'));
     else if (kind == "at-limit")
-        Write(path, std::string(limit, 'x'));
+        WriteFile(path, std::string(limit, 'x'));
     std::string contents = "stale";
     QCOMPARE(ReadRegularFile(path, limit, contents), error);
     QCOMPARE(contents, error ? std::string() : std::string(limit, 'x'));

@@ -2,6 +2,7 @@
 // exclusively, never replacing anything and never leaving a partial file.
 #include "app/SafeFile.h"
 #include "diagram/DiagramWriter.h"
+#include "support/FileTestSupport.h"
 #include "diagram/OutputName.h"
 
 #include <QtTest>
@@ -11,6 +12,9 @@
 
 #include <cerrno>
 #include <functional>
+
+using file_test::FolderEntries;
+using file_test::InjectedCalls;
 
 namespace {
 
@@ -36,12 +40,6 @@ QByteArray Contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// Everything in the folder, hidden temporary files included.
-QStringList Entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 void VerifyHolds(const QString& path, const QImage& image)
 {
     const QImage decoded = QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -50,41 +48,6 @@ void VerifyHolds(const QString& path, const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(decoded.pixel(x, y), image.pixel(x, y));
 }
-
-// Lets every call through except the ones a test wants to see fail or
-// interfere with.
-class InjectedCalls : public FileSystemCalls {
-public:
-    std::function<int(const char*, const char*)> onLink;
-    QString failing;
-    int error = 0;
-
-    ssize_t write(int fd, const void* data, size_t size) override
-    {
-        return failing == "write" ? Fail() : FileSystemCalls::write(fd, data, size);
-    }
-    int fsync(int fd) override { return failing == "fsync" ? Fail() : FileSystemCalls::fsync(fd); }
-    int close(int fd) override
-    {
-        const int result = FileSystemCalls::close(fd);
-        return failing == "close" ? Fail() : result;
-    }
-    int link(const char* from, const char* to) override
-    {
-        if (failing == "link")
-            return Fail();
-        if (onLink)
-            return onLink(from, to);
-        return FileSystemCalls::link(from, to);
-    }
-
-private:
-    int Fail()
-    {
-        errno = error;
-        return -1;
-    }
-};
 
 } // namespace
 
@@ -166,7 +129,7 @@ void TestDiagramOutput::findsLowestFreeName()
     }
     const std::string found = FindFreeOutputName(base.toStdString(), from);
     QCOMPARE(QString::fromStdString(found), expected.isEmpty() ? QString() : base + expected);
-    QCOMPARE(Entries(base).size(), files.size()); // the search changes nothing
+    QCOMPARE(FolderEntries(base).size(), files.size()); // the search changes nothing
 }
 
 void TestDiagramOutput::allNamesTaken()
@@ -179,7 +142,7 @@ void TestDiagramOutput::allNamesTaken()
     QCOMPARE(FindFreeOutputName(base.toStdString()), std::string());
     const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
     QCOMPARE(result.status, EEXIST);
-    QCOMPARE(Entries(base).size(), kOutputNameCount);
+    QCOMPARE(FolderEntries(base).size(), kOutputNameCount);
 }
 
 void TestDiagramOutput::writesLowestFreeNameAndFillsGaps()
@@ -197,7 +160,7 @@ void TestDiagramOutput::writesLowestFreeNameAndFillsGaps()
     QVERIFY(QFile::remove(QString::fromStdString(base + "vesk0002.png")));
     QCOMPARE(WriteDiagram(base, image).path, base + "vesk0002.png");
     QCOMPARE(WriteDiagram(base, image).path, base + "vesk0005.png");
-    QCOMPARE(Entries(dir.path()).size(), 6); // no temporary file left behind
+    QCOMPARE(FolderEntries(dir.path()).size(), 6); // no temporary file left behind
 }
 
 // A second copy of the program takes the name after the search chose it:
@@ -226,7 +189,7 @@ void TestDiagramOutput::nameTakenBetweenSearchAndWriteIsLeftAlone()
     QCOMPARE(Contents(base + "vesk0000.png"), QByteArray("first"));
     QCOMPARE(Contents(base + "vesk0001.png"), QByteArray("the other copy's"));
     VerifyHolds(base + "vesk0002.png", Sample());
-    QCOMPARE(Entries(base), (QStringList{"vesk0000.png", "vesk0001.png", "vesk0002.png"}));
+    QCOMPARE(FolderEntries(base), (QStringList{"vesk0000.png", "vesk0001.png", "vesk0002.png"}));
 }
 
 void TestDiagramOutput::danglingLinkIsSteppedOverNotFollowed()
@@ -253,7 +216,7 @@ void TestDiagramOutput::directoryUnderTheChosenNameFails()
         const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
         QVERIFY(result.status != 0);
         QVERIFY(result.path.empty());
-        QCOMPARE(Entries(base), QStringList{"vesk0000.png"});
+        QCOMPARE(FolderEntries(base), QStringList{"vesk0000.png"});
         QVERIFY(QDir(base + "vesk0000.png").isEmpty());
     }
 }
@@ -277,14 +240,14 @@ void TestDiagramOutput::failedWriteLeavesNothing()
     QTemporaryDir dir;
     const QString base = dir.path() + "/";
     InjectedCalls calls;
-    calls.failing = failing;
+    calls.failing = failing.toUtf8();
     calls.error = error;
     {
         ScopedFileSystemCalls scope(calls);
         const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
         QCOMPARE(result.status, error);
         QVERIFY(result.path.empty());
-        QCOMPARE(Entries(base), QStringList());
+        QCOMPARE(FolderEntries(base), QStringList());
     }
     // Nothing was used up: the next successful write takes the first name.
     QCOMPARE(QString::fromStdString(WriteDiagram(base.toStdString(), Sample()).path), base + "vesk0000.png");
@@ -302,7 +265,7 @@ void TestDiagramOutput::writeToAGivenPath()
     VerifyHolds(path, Sample());
     QCOMPARE(WriteDiagramTo(path.toStdString(), QImage(), true), EINVAL);
     VerifyHolds(path, Sample());
-    QCOMPARE(Entries(dir.path()), QStringList{"chosen.png"});
+    QCOMPARE(FolderEntries(dir.path()), QStringList{"chosen.png"});
 }
 
 QTEST_GUILESS_MAIN(TestDiagramOutput)

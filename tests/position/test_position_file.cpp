@@ -1,6 +1,7 @@
 // Zelvanto — tests of position file reading and writing.
 #include "app/SafeFile.h"
 #include "position/PositionFile.h"
+#include "support/FileTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,41 +78,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
-
-QStringList FolderListing(const QString& path)
-{
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// Fails one of the writer's system calls the way a real disk does.
-class FailingCalls : public FileSystemCalls {
-public:
-    QByteArray failing;
-    int error = 0;
-
-    ssize_t write(int fd, const void* data, size_t size) override
-    {
-        // A first short write, so the failure hits a half-written file.
-        if (failing == "write" && !m_wroteOnce) {
-            m_wroteOnce = true;
-            return FileSystemCalls::write(fd, data, size < 7 ? size : 7);
-        }
-        return failing == "write" ? fail() : FileSystemCalls::write(fd, data, size);
-    }
-    int fsync(int fd) override { return failing == "fsync" ? fail() : FileSystemCalls::fsync(fd); }
-    int rename(const char* from, const char* to) override
-    {
-        return failing == "rename" ? fail() : FileSystemCalls::rename(from, to);
-    }
-
-private:
-    int fail()
-    {
-        errno = error;
-        return -1;
-    }
-    bool m_wroteOnce = false;
-};
 
 } // namespace
 
@@ -348,15 +314,17 @@ void TestPositionFile::failedSaveKeepsOldFile()
     const QByteArray old = CrLfLines({"old", "position"});
     QVERIFY(WriteBytes(path, old));
 
-    FailingCalls calls;
+    file_test::InjectedCalls calls;
     calls.failing = failing;
     calls.error = error;
+    calls.failAfterWrites = 1; // a first short write, so the failure hits a half-written file
+    calls.maxWrite = 7;
     {
         ScopedFileSystemCalls scoped(calls);
         QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), Board({}, "空白.PNG")), error);
     }
     QCOMPARE(FileBytes(path), old);
-    QCOMPARE(FolderListing(dir.path()), QStringList{"position.txt"});
+    QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{"position.txt"});
 }
 
 void TestPositionFile::unreadableNamesAreNotSaved_data()
@@ -378,7 +346,7 @@ void TestPositionFile::unreadableNamesAreNotSaved()
     names[5] = name.toStdString();
     QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), names), EINVAL);
     QCOMPARE(FileBytes(path), old);
-    QCOMPARE(FolderListing(dir.path()), QStringList{"position.txt"});
+    QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{"position.txt"});
 }
 
 QTEST_GUILESS_MAIN(TestPositionFile)

@@ -1,0 +1,88 @@
+// Shared by the tests of everything that writes files: injected system-call
+// failures and a look at what a folder holds.
+#pragma once
+
+#include "app/SafeFile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace file_test {
+
+// Lets every call of the writers through except the one a test names, which
+// fails with a chosen errno, the way a full or failing disk does.
+class InjectedCalls : public FileSystemCalls {
+public:
+    QByteArray failing; // "write", "fsync", "close", "rename", "link" or empty
+    int error = 0;
+    int failAfterWrites = 0; // the failing write comes after this many good ones
+    size_t maxWrite = 0; // > 0: every write is cut short to this many bytes
+    // Stands in for link(): lets a test act between the temporary file and
+    // its name; call ::link to go on.
+    std::function<int(const char* from, const char* to)> onLink;
+
+    ssize_t write(int fd, const void* data, size_t size) override
+    {
+        if (failing == "write" && m_writes >= failAfterWrites)
+            return Fail();
+        ++m_writes;
+        return FileSystemCalls::write(fd, data, maxWrite ? std::min(size, maxWrite) : size);
+    }
+    int fsync(int fd) override { return failing == "fsync" ? Fail() : FileSystemCalls::fsync(fd); }
+    int close(int fd) override
+    {
+        const int result = FileSystemCalls::close(fd);
+        return failing == "close" ? Fail() : result;
+    }
+    int rename(const char* from, const char* to) override
+    {
+        return failing == "rename" ? Fail() : FileSystemCalls::rename(from, to);
+    }
+    int link(const char* from, const char* to) override
+    {
+        if (failing == "link")
+            return Fail();
+        return onLink ? onLink(from, to) : FileSystemCalls::link(from, to);
+    }
+
+private:
+    int Fail()
+    {
+        errno = error;
+        return -1;
+    }
+    int m_writes = 0;
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every name in the folder, sorted, hidden ones included: a leftover
+// temporary file shows up here.
+inline QStringList FolderEntries(const QString& dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+inline QStringList FolderEntries(const std::string& dir) { return FolderEntries(QString::fromStdString(dir)); }
+
+} // namespace file_test
