@@ -4,11 +4,14 @@
 #pragma once
 
 #include "app/AppDir.h"
+#include "app/WinApp.h"
+#include "ui/BoardDialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <QtTest>
 #include <QWidget>
 
 #include <functional>
@@ -55,6 +58,18 @@ inline void WhenModal(std::function<void(QWidget*)> action, QWidget* notThis = n
     };
     // The timer chain keeps the function alive until it has run.
     QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// The main dialog as the program shows it: built from its template, made
+// the application's main window, on screen. holder keeps it.
+inline CBoardDialog& OpenBoardDialog(CWinApp& app, std::unique_ptr<CBoardDialog>& holder)
+{
+    holder = std::make_unique<CBoardDialog>();
+    app.m_pMainWnd = holder.get();
+    [&] { QVERIFY(holder->Create()); }();
+    holder->show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(holder.get())); }();
+    return *holder;
 }
 
 } // namespace gui_test

@@ -42,15 +42,7 @@ class TestBoardDialog : public QObject {
     std::unique_ptr<CBoardDialog> m_dialog;
     QStringList m_messages;
 
-    CBoardDialog& OpenDialog()
-    {
-        m_dialog = std::make_unique<CBoardDialog>();
-        g_app.m_pMainWnd = m_dialog.get();
-        [&] { QVERIFY(m_dialog->Create()); }();
-        m_dialog->show();
-        [&] { QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get())); }();
-        return *m_dialog;
-    }
+    CBoardDialog& OpenDialog() { return OpenBoardDialog(g_app, m_dialog); }
 
     // Picks `item` (or nothing, when empty) in the selection dialog opened
     // by clicking a square, and ends it with `how`.

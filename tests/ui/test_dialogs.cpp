@@ -30,14 +30,7 @@ class TestDialogs : public QObject {
     std::unique_ptr<CBoardDialog> m_dialog;
     QStringList m_messages;
 
-    CBoardDialog& OpenDialog()
-    {
-        m_dialog = std::make_unique<CBoardDialog>();
-        g_app.m_pMainWnd = m_dialog.get();
-        m_dialog->Create();
-        m_dialog->show();
-        return *m_dialog;
-    }
+    CBoardDialog& OpenDialog() { return OpenBoardDialog(g_app, m_dialog); }
 
     // Answers the next file dialog with path, or cancels it when path is empty.
     void AnswerFileDialog(const QString& path)
