@@ -152,6 +152,19 @@ int OpenRegularFile(const std::string& path, int& fd, struct stat* st)
     return 0;
 }
 
+ssize_t ReadMore(int fd, std::string& out)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0)
+            out.append(buffer, static_cast<size_t>(n));
+        return n;
+    }
+}
+
 int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
 {
     contents.clear();
@@ -164,22 +177,18 @@ int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& conte
         status = EFBIG;
     if (!status) {
         contents.reserve(static_cast<size_t>(st.st_size));
-        char buffer[65536];
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ReadMore(fd, contents);
             if (n < 0) {
-                if (errno == EINTR)
-                    continue;
                 status = errno;
                 break;
             }
             if (n == 0)
                 break;
-            if (contents.size() + static_cast<size_t>(n) > maxBytes) {
+            if (contents.size() > maxBytes) {
                 status = EFBIG; // the file grew while we read it
                 break;
             }
-            contents.append(buffer, static_cast<size_t>(n));
         }
     }
     ::close(fd);

@@ -16,6 +16,11 @@
 // and, when st is given, holds the file's status.
 int OpenRegularFile(const std::string& path, int& fd, struct stat* st = nullptr);
 
+// Appends the next bytes read from fd (at most a 64 KiB block) to out.
+// Returns how many were appended, 0 at the end of the file, or -1 with errno
+// set; an interrupted read is retried.
+ssize_t ReadMore(int fd, std::string& out);
+
 // Reads a whole regular file. A FIFO, device, socket or directory is refused
 // (EINVAL / EISDIR) without blocking on it, and so is a file larger than
 // maxBytes (EFBIG). Paths are byte strings, passed to the system unchanged.

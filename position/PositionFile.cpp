@@ -172,19 +172,15 @@ int ReadPositionText(const std::string& path, std::string& text)
     size_t lineStart = 0;
     int lineFeeds = 0;
     bool done = false;
-    char buffer[65536];
     while (!done) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const size_t scanFrom = text.size();
+        const ssize_t n = ReadMore(fd, text);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             status = errno;
             break;
         }
         if (n == 0)
             break;
-        const size_t scanFrom = text.size();
-        text.append(buffer, static_cast<size_t>(n));
         for (size_t i = scanFrom; i < text.size(); ++i) {
             if (text[i] == kEndOfText) {
                 text.resize(i);
