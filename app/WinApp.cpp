@@ -20,7 +20,6 @@ CWinApp::~CWinApp()
 }
 
 CWinApp* CWinApp::Instance() { return s_instance; }
-CWinApp* AfxGetApp() { return CWinApp::Instance(); }
 QWidget* AfxGetMainWnd() { return CWinApp::Instance() ? CWinApp::Instance()->m_pMainWnd : nullptr; }
 
 QString ExecutableDisplayName()

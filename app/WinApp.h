@@ -35,7 +35,6 @@ private:
     static CWinApp* s_instance;
 };
 
-CWinApp* AfxGetApp();
 QWidget* AfxGetMainWnd();
 
 // The display name: the executable's file name without its extension. It

@@ -16,11 +16,8 @@
 // Window and control style bits that the dialogs act on.
 namespace Style {
 inline constexpr quint32 kTabStop = 0x00010000;
-inline constexpr quint32 kGroup = 0x00020000;
 inline constexpr quint32 kMinimizeBox = 0x00020000; // on a dialog, not a control
-inline constexpr quint32 kMaximizeBox = 0x00010000; // on a dialog, not a control
 inline constexpr quint32 kSysMenu = 0x00080000;
-inline constexpr quint32 kThickFrame = 0x00040000;
 inline constexpr quint32 kBorder = 0x00800000;
 inline constexpr quint32 kVScroll = 0x00200000;
 inline constexpr quint32 kButtonTypeMask = 0x0000000F;
@@ -29,8 +26,6 @@ inline constexpr quint32 kGroupBox = 0x00000007;
 inline constexpr quint32 kBitmap = 0x00000080; // push button showing a picture
 inline constexpr quint32 kStaticTypeMask = 0x0000001F;
 inline constexpr quint32 kStaticIcon = 0x00000003;
-inline constexpr quint32 kNoPrefix = 0x00000080; // static text: '&' is literal
-inline constexpr quint32 kListNotify = 0x00000001;
 inline constexpr quint32 kListSort = 0x00000002;
 inline constexpr quint32 kAppWindow = 0x00040000; // extended style
 } // namespace Style

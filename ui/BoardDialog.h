@@ -37,7 +37,6 @@ public:
     ~CBoardDialog() override;
 
     const BoardGrid& board() const { return m_board; }
-    const BitmapCatalog* catalog() const { return m_catalog.get(); }
     QPushButton* cellButton(int column, int row) const;
 
     // The handlers, public so that tests can drive them directly.

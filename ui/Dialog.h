@@ -42,8 +42,6 @@ public:
     QWidget* GetDlgItem(int id) const;
     // The controls in template order, the square buttons included.
     const std::vector<QWidget*>& controls() const { return m_controls; }
-    const DialogTemplate* dialogTemplate() const { return m_template; }
-    DialogBaseUnits baseUnits() const { return m_units; }
     QRect MapDialogRect(int x, int y, int cx, int cy) const;
 
     // The window's own system menu, or null when its style has none.
