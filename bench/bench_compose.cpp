@@ -21,6 +21,7 @@
 #include "diagram/DiagramWriter.h"
 #include "diagram/OutputName.h"
 #include "diagram/Picture.h"
+#include "position/PositionFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,23 +67,18 @@ void Report(const char* what, const std::vector<double>& us)
     std::printf("  %-34s median %9.1f us   p90 %9.1f us\n", what, Percentile(us, 0.5), Percentile(us, 0.9));
 }
 
-// The opening position, drawn from the bundled set's ▲/△ names, with blanks
-// on every other square.
-BoardGrid OpeningPosition()
+// The opening position: the example the program ships beside itself, read
+// as the dialog reads a position file.
+BoardGrid OpeningPosition(const std::string& appDir)
 {
-    const char* back[9] = {"香", "桂", "銀", "金", "玉", "金", "銀", "桂", "香"};
-    BoardGrid grid;
-    ResetBoard(grid);
-    for (int c = 0; c < kBoardSize; ++c) {
-        grid[c][0] = std::string("△") + back[c] + ".PNG";
-        grid[c][2] = "△歩.PNG";
-        grid[c][6] = "▲歩.PNG";
-        grid[c][8] = std::string("▲") + back[c] + ".PNG";
+    std::vector<std::string> names;
+    const std::string path = appDir + "examples/hirate.txt";
+    if (ReadPositionFile(path, names) != 0) {
+        std::fprintf(stderr, "bench_compose: cannot read %s\n", path.c_str());
+        std::exit(1);
     }
-    grid[1][1] = "△飛.PNG";
-    grid[7][1] = "△角.PNG";
-    grid[1][7] = "▲角.PNG";
-    grid[7][7] = "▲飛.PNG";
+    BoardGrid grid;
+    AssignCellNames(grid, names);
     return grid;
 }
 
@@ -95,7 +91,7 @@ std::string WithSlash(std::string dir)
 
 int BenchCompose(const std::string& appDir, const std::string& outDir, int iterations)
 {
-    const BoardGrid grid = OpeningPosition();
+    const BoardGrid grid = OpeningPosition(appDir);
     std::vector<double> whole, compose, writeDiagram, encode, write;
     for (int i = -10; i < iterations; ++i) { // the first ten warm caches and plugins
         const Clock::time_point t0 = Clock::now();
@@ -180,7 +176,7 @@ int BenchFreeName(const std::string& parent, int iterations)
 
 int BenchSize(const std::string& appDir, const std::string& parent)
 {
-    const Composition diagram = ComposeDiagram(appDir, OpeningPosition());
+    const Composition diagram = ComposeDiagram(appDir, OpeningPosition(appDir));
     if (diagram.status != 0)
         return 1;
     const QByteArray ours = EncodePng(diagram.image);

@@ -2,6 +2,7 @@
 // headers refused) and PNG encoding that is exact and small.
 #include "diagram/Composer.h"
 #include "diagram/Picture.h"
+#include "position/PositionFile.h"
 
 #include <QtTest>
 
@@ -208,19 +209,10 @@ void TestPicture::diagramIsAsSmallAsAnOptimiserMakesIt()
     if (source.isEmpty())
         QSKIP("ZELVANTO_SOURCE_DIR is not set");
 
-    const char* back[9] = {"香", "桂", "銀", "金", "玉", "金", "銀", "桂", "香"};
+    std::vector<std::string> names;
+    QCOMPARE(ReadPositionFile(source.toStdString() + "/res/examples/hirate.txt", names), 0);
     BoardGrid grid;
-    ResetBoard(grid);
-    for (int c = 0; c < 9; ++c) {
-        grid[c][0] = std::string("△") + back[c] + ".PNG";
-        grid[c][2] = "△歩.PNG";
-        grid[c][6] = "▲歩.PNG";
-        grid[c][8] = std::string("▲") + back[c] + ".PNG";
-    }
-    grid[1][1] = "△飛.PNG";
-    grid[7][1] = "△角.PNG";
-    grid[1][7] = "▲角.PNG";
-    grid[7][7] = "▲飛.PNG";
+    AssignCellNames(grid, names);
     const Composition diagram = ComposeDiagram(source.toStdString() + "/res/", grid);
     QCOMPARE(diagram.status, 0);
 
