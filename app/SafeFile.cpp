@@ -22,7 +22,8 @@ FileSystemCalls* g_calls = &g_realCalls;
 // the write never crosses a file system.
 std::string TemporarySibling(const std::string& target)
 {
-    static std::mt19937_64 random{std::random_device{}()};
+    // One generator per thread: the renderer stages files on several.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xffffffffffffULL));
     return DirectoryPart(target) + "." + FileNamePart(target) + suffix;
@@ -233,24 +234,68 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes)
     return 0;
 }
 
+StagedFile::~StagedFile() { Discard(); }
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_temp(std::move(other.m_temp))
+{
+    other.m_temp.clear();
+}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        m_temp = std::move(other.m_temp);
+        other.m_temp.clear();
+    }
+    return *this;
+}
+
+void StagedFile::Discard()
+{
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+int StagedFile::Stage(const std::string& near, const std::string& bytes)
+{
+    Discard();
+    if (near.empty() || near.find('\0') != std::string::npos)
+        return EINVAL;
+    return WriteTemporary(near, bytes, m_temp, nullptr);
+}
+
+int StagedFile::PublishAs(const std::string& path)
+{
+    if (m_temp.empty())
+        return EINVAL;
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return EINVAL;
+    if (g_calls->link(m_temp.c_str(), path.c_str()) == 0) {
+        Discard();
+        return 0;
+    }
+    int status = errno;
+    // Some file systems have no hard links; an exclusive rename is the
+    // other way to publish a complete file without replacing anything.
+    if (status == EPERM || status == ENOTSUP || status == EOPNOTSUPP || status == ENOSYS) {
+        if (RenameNoReplace(m_temp.c_str(), path.c_str()) == 0) {
+            m_temp.clear();
+            return 0;
+        }
+        status = errno;
+    }
+    return status;
+}
+
 int CreateFileExclusively(const std::string& path, const std::string& bytes)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return EINVAL;
-    std::string temp;
-    if (int status = WriteTemporary(path, bytes, temp, nullptr))
+    StagedFile staged;
+    if (int status = staged.Stage(path, bytes))
         return status;
-    int status = 0;
-    if (g_calls->link(temp.c_str(), path.c_str()) != 0) {
-        status = errno;
-        // Some file systems have no hard links; an exclusive rename is the
-        // other way to publish a complete file without replacing anything.
-        if (status == EPERM || status == ENOTSUP || status == EOPNOTSUPP || status == ENOSYS) {
-            if (RenameNoReplace(temp.c_str(), path.c_str()) == 0)
-                return 0;
-            status = errno;
-        }
-    }
-    ::unlink(temp.c_str());
-    return status;
+    return staged.PublishAs(path);
 }

@@ -39,6 +39,30 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 // name appears complete or not at all. EEXIST when the name is taken.
 int CreateFileExclusively(const std::string& path, const std::string& bytes);
 
+// A complete file, written and synced under a hidden temporary name beside
+// where it will go, waiting to be given its real name. Staging can happen on
+// any thread, ahead of knowing the name; publishing never replaces anything.
+// The temporary file is removed when the object goes without being published.
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Writes bytes to a temporary file in the folder of near.
+    int Stage(const std::string& near, const std::string& bytes);
+    // Gives the staged file the name path; EEXIST when the name is taken, in
+    // which case the file stays staged for another name.
+    int PublishAs(const std::string& path);
+    void Discard();
+
+private:
+    std::string m_temp;
+};
+
 // The system calls the writers use, replaceable so that tests can inject the
 // failures that real disks produce (a full disk, a failed sync, …).
 class FileSystemCalls {

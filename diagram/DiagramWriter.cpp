@@ -24,11 +24,16 @@ bool Encode(const QImage& image, std::string& bytes)
 
 } // namespace
 
-DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from)
+int StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged)
 {
     std::string bytes;
     if (!Encode(image, bytes))
-        return {EINVAL, {}};
+        return EINVAL;
+    return staged.Stage(dir + "vesk.png", bytes);
+}
+
+DiagramWrite PublishDiagram(const std::string& dir, StagedFile& staged, int from)
+{
     // Each pass starts above the number that was found taken, so the loop
     // ends after at most 10000 attempts whatever else writes to the folder.
     for (;;) {
@@ -36,7 +41,7 @@ DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from)
         if (number < 0)
             return {EEXIST, {}};
         const std::string path = dir + OutputFileName(number);
-        const int status = CreateFileExclusively(path, bytes);
+        const int status = staged.PublishAs(path);
         if (status == 0)
             return {0, path, number};
         if (status != EEXIST)
@@ -51,6 +56,14 @@ DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from)
             return {EISDIR, {}};
         from = number + 1;
     }
+}
+
+DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from)
+{
+    StagedFile staged;
+    if (const int status = StageDiagram(dir, image, staged))
+        return {status, {}};
+    return PublishDiagram(dir, staged, from);
 }
 
 int WriteDiagramTo(const std::string& path, const QImage& image, bool replace)

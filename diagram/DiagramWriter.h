@@ -1,6 +1,8 @@
 // Zelvanto — writing a finished diagram as a new PNG file.
 #pragma once
 
+#include "app/SafeFile.h"
+
 #include <QImage>
 
 #include <string>
@@ -20,6 +22,14 @@ struct DiagramWrite {
 // number after the last one it wrote, instead of probing every name below
 // it again.
 DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from = 0);
+
+// The two halves of WriteDiagram, for a caller that encodes and writes on
+// other threads while names are given out in order on one: StageDiagram
+// writes the PNG under a temporary name in dir (any thread), PublishDiagram
+// gives it the lowest free name at or above `from`. A staged file that is
+// not published is removed with its StagedFile.
+int StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged);
+DiagramWrite PublishDiagram(const std::string& dir, StagedFile& staged, int from = 0);
 
 // Writes image as PNG to exactly path; replaces an existing file only when
 // replace is true (then atomically), otherwise fails with EEXIST.
