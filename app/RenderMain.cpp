@@ -12,12 +12,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -166,9 +170,6 @@ std::string PositionReadText(int status)
     return StatusText(status);
 }
 
-// One position, start to finish. Nothing is kept from one file to the next:
-// the board and every piece picture are read afresh, as the dialog does, so
-// memory stays the same however many files a call is given.
 // What carries over from one position to the next in a batch.
 struct BatchState {
     bool boardReported = false;
@@ -177,34 +178,79 @@ struct BatchState {
     int nextNumber = 0;
 };
 
-bool RenderOne(const Options& options, const std::string& file, BatchState& batch)
+// A position made into its finished picture, or the reason it could not be.
+struct Prepared {
+    enum class Failure { None, Position, Board, Enlarge, Write };
+    Failure failure = Failure::None;
+    int status = 0;
+    QImage image; // for -o, written on the main thread
+    StagedFile staged; // for numbered output: written, synced, not yet named
+};
+
+// Reads and composes one position. Nothing is kept from one file to the
+// next: the board and every piece picture are read afresh, as the dialog
+// does. Runs on any thread; it reports nothing itself.
+Prepared Prepare(const Options& options, const std::string& file)
 {
+    Prepared prepared;
     std::vector<std::string> names;
     if (const int status = ReadPositionFile(file, names); status != 0) {
-        Report(file, "cannot read position file (" + PositionReadText(status) + ")");
-        return false;
+        prepared.failure = Prepared::Failure::Position;
+        prepared.status = status;
+        return prepared;
     }
     BoardGrid grid;
     AssignCellNames(grid, names);
-
     Composition composition = ComposeDiagram(options.dir, grid);
     if (composition.status != 0) {
+        prepared.failure = Prepared::Failure::Board;
+        return prepared;
+    }
+    prepared.image = ScaleByReplication(composition.image, options.scale);
+    if (prepared.image.isNull()) {
+        prepared.failure = Prepared::Failure::Enlarge;
+        return prepared;
+    }
+    // Numbered diagrams are encoded and written here too, under a temporary
+    // name; the sync that makes them safe is the slow part of a write, and it
+    // need not wait for the name.
+    if (options.output.empty()) {
+        if (const int status = StageDiagram(options.dir, prepared.image, prepared.staged); status != 0) {
+            prepared.failure = Prepared::Failure::Write;
+            prepared.status = status;
+        }
+        prepared.image = QImage();
+    }
+    return prepared;
+}
+
+// Reports, or writes and prints, one prepared position, in the order the
+// files were given.
+bool Publish(const Options& options, const std::string& file, Prepared& prepared, BatchState& batch)
+{
+    switch (prepared.failure) {
+    case Prepared::Failure::Position:
+        Report(file, "cannot read position file (" + PositionReadText(prepared.status) + ")");
+        return false;
+    case Prepared::Failure::Board:
         // The board is the same for every file of the call, so a missing one
         // is said once rather than once per position.
         if (!batch.boardReported)
             Report(options.dir + "board.png", "cannot open board picture");
         batch.boardReported = true;
         return false;
-    }
-    const QImage image = ScaleByReplication(composition.image, options.scale);
-    composition.image = QImage();
-    if (image.isNull()) {
+    case Prepared::Failure::Enlarge:
         Report(file, "cannot enlarge the diagram (" + StatusText(ENOMEM) + ")");
         return false;
+    case Prepared::Failure::Write:
+        Report(file, "cannot write diagram in " + options.dir + " (" + StatusText(prepared.status) + ")");
+        return false;
+    case Prepared::Failure::None:
+        break;
     }
 
     if (!options.output.empty()) {
-        if (const int status = WriteDiagramTo(options.output, image, options.force); status != 0) {
+        if (const int status = WriteDiagramTo(options.output, prepared.image, options.force); status != 0) {
             struct stat st;
             const bool isDirectory = ::stat(options.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
             std::string why = StatusText(isDirectory ? EISDIR : status);
@@ -215,7 +261,7 @@ bool RenderOne(const Options& options, const std::string& file, BatchState& batc
         }
         std::printf("%s\n", options.output.c_str());
     } else {
-        const DiagramWrite written = WriteDiagram(options.dir, image, batch.nextNumber);
+        const DiagramWrite written = PublishDiagram(options.dir, prepared.staged, batch.nextNumber);
         if (written.status != 0) {
             Report(file, "cannot write diagram in " + options.dir + " (" + StatusText(written.status) + ")");
             return false;
@@ -236,8 +282,25 @@ int main(int argc, char** argv)
     const Options options = ParseArguments(argc, argv);
     bool allWritten = true;
     BatchState batch;
-    for (const std::string& file : options.files)
-        allWritten = RenderOne(options, file, batch) && allWritten;
+    // Reading and composing take most of the time and do not depend on one
+    // another, so they run on every core; writing stays on this thread in
+    // the order the files were given, so numbers, paths and messages come
+    // out exactly as they would one position at a time. Only a few
+    // positions are in flight at once, so memory does not grow with the
+    // batch.
+    const size_t inFlightLimit = 2 * std::max(1u, std::thread::hardware_concurrency());
+    std::deque<std::future<Prepared>> inFlight;
+    size_t started = 0;
+    for (const std::string& file : options.files) {
+        while (started < options.files.size() && inFlight.size() < inFlightLimit) {
+            inFlight.push_back(
+                std::async(std::launch::async, Prepare, std::cref(options), std::cref(options.files[started])));
+            ++started;
+        }
+        Prepared prepared = inFlight.front().get();
+        inFlight.pop_front();
+        allWritten = Publish(options, file, prepared, batch) && allWritten;
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: standard output: write error (%s)\n", kProgram, std::strerror(errno));
         return kExitFailed;

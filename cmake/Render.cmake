@@ -5,7 +5,8 @@ add_executable(zelvanto-render
   app/RenderMain.cpp
   diagram/Scale.cpp
 )
-target_link_libraries(zelvanto-render PRIVATE zelvanto_core)
+find_package(Threads REQUIRED)
+target_link_libraries(zelvanto-render PRIVATE zelvanto_core Threads::Threads)
 add_dependencies(zelvanto-render bundled_set)
 
 # The example position, so that a first run on a server has something to draw.

@@ -116,6 +116,7 @@ private slots:
     void outputOption();
     void scaleReplicatesPixels_data();
     void scaleReplicatesPixels();
+    void batchKeepsTheOrderOfItsFiles();
     void unreadablePositionsAreSkipped();
     void missingBoard();
     void usage_data();
@@ -215,6 +216,32 @@ void TestRender::dirOption()
     QCOMPARE(Diagrams(dir), (QStringList{"vesk0000.png", "vesk0001.png"}));
     const QString difference = FirstDifference(Decoded(dir + "/vesk0001.png"), DialogPicture(dir, positionFile));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// Positions are composed several at a time; the diagrams must still be
+// numbered, and their paths printed, in the order the files were given.
+void TestRender::batchKeepsTheOrderOfItsFiles()
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/set";
+    MakeSetFolder(dir);
+    QStringList files;
+    for (int k = 0; k < 9; ++k) {
+        std::vector<std::string> names(81, "空白.PNG");
+        names[static_cast<size_t>(10 * k)] = "▲龍.PNG"; // a different square in each
+        files << tmp.path() + QString("/p%1.txt").arg(k);
+        WriteBytes(files.back(), QByteArray::fromStdString(EncodePosition(names)));
+    }
+    const Run run = Render(QStringList{"--dir", dir} + files);
+    QVERIFY2(run.status == 0, run.err.constData());
+    QStringList expected;
+    for (int k = 0; k < files.size(); ++k)
+        expected << dir + QString::asprintf("/vesk%04d.png", k);
+    QCOMPARE(Lines(run.out), expected);
+    for (int k = 0; k < files.size(); ++k) {
+        const QString difference = FirstDifference(Decoded(expected[k]), DialogPicture(dir, files[k]));
+        QVERIFY2(difference.isEmpty(), qPrintable(QString("file %1: %2").arg(k).arg(difference)));
+    }
 }
 
 void TestRender::outputOption_data()
