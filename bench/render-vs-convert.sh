@@ -7,7 +7,7 @@
 # Prints figures only; it never fails on a target, it says whether it was met.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=$(cd "${1:-build-render/zelvanto}" && pwd)
+bin=$(cd "${1:-build/zelvanto}" && pwd)
 render="$bin/zelvanto-render"
 rounds=${ROUNDS:-31}        # pairs for the one-diagram comparison
 batch_rounds=${BATCH_ROUNDS:-7}
@@ -70,7 +70,9 @@ mkdir -p "$work/pos"
 for ((i = 0; i < 1000; i++)); do cp "$position" "$work/pos/$(printf '%04d' "$i").txt"; done
 mapfile -t pos200 < <(ls "$work"/pos/*.txt | head -200)
 mapfile -t pos1000 < <(ls "$work"/pos/*.txt)
-clear_out() { find "$set_dir" -maxdepth 1 -name 'vesk*.png' -delete; rm -f "$work"/conv-*.png; }
+# sync: the deletions are flushed before the next timed run, so that neither
+# tool's first fsync pays for committing the other's leftovers.
+clear_out() { find "$set_dir" -maxdepth 1 -name 'vesk*.png' -delete; rm -f "$work"/conv-*.png; sync; }
 
 : >"$work/rb"; : >"$work/t_b200"; : >"$work/t_c200"; : >"$work/t_b1000"
 for ((i = 0; i < batch_rounds; i++)); do

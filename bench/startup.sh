@@ -13,7 +13,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build-bench}" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
 runs=${2:-10}
 program_dir=$build/zelvanto
 title='^Zelvanto Ver 0.00$'
