@@ -6,7 +6,7 @@ add_executable(bench_compose ${CMAKE_SOURCE_DIR}/bench/bench_compose.cpp)
 target_link_libraries(bench_compose PRIVATE zelvanto_core)
 target_compile_definitions(bench_compose PRIVATE ZELVANTO_BENCH_APP_DIR="${ZELVANTO_OUT_DIR}/")
 set_target_properties(bench_compose PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
-add_dependencies(bench_compose bundled_set)
+add_dependencies(bench_compose bundled_set render_examples)
 
 # Makes the 2,000-picture folder bench/startup.sh starts the program on.
 add_executable(bench_make_pictures ${CMAKE_SOURCE_DIR}/bench/bench_make_pictures.cpp)
