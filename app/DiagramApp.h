@@ -1,7 +1,7 @@
 // Zelvanto — the application object.
 #pragma once
 
-#include "app/WinApp.h"
+#include "platform/WinApp.h"
 
 class CDiagramApp : public CWinApp {
 public:

@@ -13,14 +13,15 @@
 //     and against optipng -o2 (skipped with a message when optipng is absent).
 // The diagrams are written to a temporary folder beside the program folder,
 // on the same file system the program writes to, and deleted after each run.
-#include "app/AppDir.h"
-#include "app/SafeFile.h"
+#include "base/AppDir.h"
+#include "base/SafeFile.h"
 #include "board/BitmapCatalog.h"
 #include "board/BoardGrid.h"
 #include "diagram/Composer.h"
 #include "diagram/DiagramWriter.h"
 #include "diagram/OutputName.h"
-#include "diagram/Picture.h"
+#include "diagram/PngEncoder.h"
+#include "picture/Picture.h"
 #include "position/PositionFile.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // start-up and looked up by exact file name.
 #pragma once
 
-#include "diagram/Picture.h"
+#include "picture/Picture.h"
 
 #include <boost/shared_ptr.hpp>
 

@@ -1,14 +1,15 @@
-# Benchmarks: programs that print figures. They are built with everything
-# else but are not tests; run them by hand (see bench/README.md).
+# Benchmarks: programs that print figures, not tests. Built when
+# ZELVANTO_BENCH is on (./run-tests turns it on); run them by hand (see
+# bench/README.md).
 set(ZELVANTO_BENCH_DIR ${CMAKE_BINARY_DIR}/bench)
 
-add_executable(bench_compose ${CMAKE_SOURCE_DIR}/bench/bench_compose.cpp)
+add_executable(bench_compose ${PROJECT_SOURCE_DIR}/bench/bench_compose.cpp)
 target_link_libraries(bench_compose PRIVATE zelvanto_core)
 target_compile_definitions(bench_compose PRIVATE ZELVANTO_BENCH_APP_DIR="${ZELVANTO_OUT_DIR}/")
 set_target_properties(bench_compose PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
 add_dependencies(bench_compose bundled_set render_examples)
 
 # Makes the 2,000-picture folder bench/startup.sh starts the program on.
-add_executable(bench_make_pictures ${CMAKE_SOURCE_DIR}/bench/bench_make_pictures.cpp)
+add_executable(bench_make_pictures ${PROJECT_SOURCE_DIR}/bench/bench_make_pictures.cpp)
 target_link_libraries(bench_make_pictures PRIVATE Qt6::Gui)
 set_target_properties(bench_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})

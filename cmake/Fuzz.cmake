@@ -1,9 +1,6 @@
 # libFuzzer targets, built with clang, AddressSanitizer and UBSan:
 #   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZELVANTO_FUZZ=ON
 # scripts/fuzz.sh does this and runs every target for a bounded time.
-if(NOT ZELVANTO_FUZZ)
-  return()
-endif()
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "ZELVANTO_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
 endif()
@@ -14,7 +11,9 @@ endif()
 # allocations are checked.
 set(ZELVANTO_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined -g)
-target_compile_options(zelvanto_core PRIVATE ${ZELVANTO_FUZZ_FLAGS})
+foreach(room zelvanto_base zelvanto_picture zelvanto_board zelvanto_position zelvanto_diagram)
+  target_compile_options(${room} PRIVATE ${ZELVANTO_FUZZ_FLAGS})
+endforeach()
 
 add_library(zelvanto_fuzz_support STATIC fuzz/FuzzSupport.cpp)
 target_compile_options(zelvanto_fuzz_support PRIVATE ${ZELVANTO_FUZZ_FLAGS})

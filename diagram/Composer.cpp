@@ -1,7 +1,7 @@
 // Zelvanto — composing a diagram.
 #include "diagram/Composer.h"
 
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "board/BoardGrid.h"
-#include "diagram/Picture.h"
+#include "picture/Picture.h"
 
 #include <string>
 

@@ -1,9 +1,10 @@
 // Zelvanto — writing a finished diagram as a new PNG file.
 #include "diagram/DiagramWriter.h"
 
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 #include "diagram/OutputName.h"
-#include "diagram/Picture.h"
+#include "diagram/PngEncoder.h"
+#include "picture/Picture.h"
 
 #include <sys/stat.h>
 

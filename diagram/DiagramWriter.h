@@ -1,7 +1,7 @@
 // Zelvanto — writing a finished diagram as a new PNG file.
 #pragma once
 
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <QImage>
 

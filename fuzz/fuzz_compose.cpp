@@ -5,7 +5,8 @@
 // that decodes to the same pixels.
 #include "board/BoardGrid.h"
 #include "diagram/Composer.h"
-#include "diagram/Picture.h"
+#include "diagram/PngEncoder.h"
+#include "picture/Picture.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QImage>

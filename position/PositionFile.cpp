@@ -1,7 +1,7 @@
 // Zelvanto — position files: 81 piece picture names, one per line.
 #include "position/PositionFile.h"
 
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 #include "board/BoardGrid.h"
 
 #include <iconv.h>

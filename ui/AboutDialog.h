@@ -1,7 +1,7 @@
 // Zelvanto — the About box: icon, product and version, a notice line, OK.
 #pragma once
 
-#include "ui/Dialog.h"
+#include "platform/Dialog.h"
 
 inline constexpr int IDD_ABOUTBOX = 100;
 

@@ -1,14 +1,14 @@
 // Zelvanto — the main dialog.
 #include "ui/BoardDialog.h"
 
-#include "app/AppDir.h"
+#include "base/AppDir.h"
 #include "diagram/Composer.h"
 #include "diagram/DiagramWriter.h"
 #include "position/PositionFile.h"
 #include "ui/AboutDialog.h"
-#include "ui/FileDialog.h"
-#include "ui/MessageBox.h"
-#include "ui/SystemMenu.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemMenu.h"
 #include "ui/VeskSelect.h"
 
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 
 #include "board/BitmapCatalog.h"
 #include "board/BoardGrid.h"
-#include "ui/Dialog.h"
+#include "platform/Dialog.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
 // Zelvanto — the piece selection dialog.
 #include "ui/VeskSelect.h"
 
-#include "app/AppDir.h"
+#include "base/AppDir.h"
 #include "board/ImageDirectory.h"
 
 #include <QListWidget>

@@ -2,7 +2,7 @@
 // in a sorted list, listed afresh at every opening.
 #pragma once
 
-#include "ui/Dialog.h"
+#include "platform/Dialog.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Naming and writing diagram files: the lowest free vesk%04d.png, created
 // exclusively, never replacing anything and never leaving a partial file.
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 #include "diagram/DiagramWriter.h"
 #include "support/FileTestSupport.h"
 #include "diagram/OutputName.h"

@@ -1,5 +1,5 @@
 // Zelvanto — tests of position file reading and writing.
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 #include "position/PositionFile.h"
 #include "support/FileTestSupport.h"
 

@@ -2,7 +2,7 @@
 // failures and a look at what a folder holds.
 #pragma once
 
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 
 #include <QByteArray>
 #include <QDir>

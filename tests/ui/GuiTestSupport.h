@@ -3,8 +3,8 @@
 // modal window once its nested event loop is running.
 #pragma once
 
-#include "app/AppDir.h"
-#include "app/WinApp.h"
+#include "base/AppDir.h"
+#include "platform/WinApp.h"
 #include "ui/BoardDialog.h"
 
 #include <QApplication>

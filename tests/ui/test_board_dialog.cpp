@@ -2,10 +2,10 @@
 // square buttons, piece selection, "クリア" and "画像作成".
 #include "GuiTestSupport.h"
 
-#include "app/WinApp.h"
+#include "platform/WinApp.h"
 #include "board/BoardGrid.h"
 #include "ui/BoardDialog.h"
-#include "ui/MessageBox.h"
+#include "platform/MessageBox.h"
 #include "ui/VeskSelect.h"
 
 #include <QGroupBox>

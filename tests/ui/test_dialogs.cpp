@@ -2,11 +2,11 @@
 // the file dialogs, on the offscreen platform.
 #include "GuiTestSupport.h"
 
-#include "app/WinApp.h"
+#include "platform/WinApp.h"
 #include "ui/AboutDialog.h"
 #include "ui/BoardDialog.h"
-#include "ui/MessageBox.h"
-#include "ui/SystemMenu.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemMenu.h"
 
 #include <QFileDialog>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // Zelvanto — dialogs built from templates.
-#include "ui/Dialog.h"
+#include "platform/Dialog.h"
 
-#include "app/WinApp.h"
-#include "ui/SystemMenu.h"
+#include "platform/WinApp.h"
+#include "platform/SystemMenu.h"
 
 #include <QContextMenuEvent>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Zelvanto — the dialog's system menu.
-#include "ui/SystemMenu.h"
+#include "platform/SystemMenu.h"
 
-#include "ui/Dialog.h"
+#include "platform/Dialog.h"
 
 SystemMenu::SystemMenu(CDialog* owner)
     : QMenu(owner)

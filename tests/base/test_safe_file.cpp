@@ -1,5 +1,5 @@
 // Reading and writing files without hanging, partial files or clobbering.
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 #include "support/FileTestSupport.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 // Zelvanto — dialog-unit arithmetic.
-#include "ui/DialogGeometry.h"
+#include "platform/DialogGeometry.h"
 
 #include <cstdint>
 

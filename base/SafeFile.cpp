@@ -1,7 +1,7 @@
 // Zelvanto — safe file reading and writing.
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 
-#include "app/AppDir.h"
+#include "base/AppDir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Dialog-unit arithmetic and the resource data, without a display.
-#include "res/DialogTemplate.h"
-#include "ui/DialogGeometry.h"
+#include "platform/DialogTemplate.h"
+#include "platform/DialogGeometry.h"
 
 #include <QFile>
 #include <QtTest>

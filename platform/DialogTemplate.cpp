@@ -1,5 +1,5 @@
 // Zelvanto — reading dialog templates from JSON.
-#include "res/DialogTemplate.h"
+#include "platform/DialogTemplate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 // Zelvanto — the application directory.
-#include "app/AppDir.h"
+#include "base/AppDir.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // The application directory: path splitting and where the executable is.
-#include "app/AppDir.h"
+#include "base/AppDir.h"
 
 #include <QtTest>
 

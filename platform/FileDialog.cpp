@@ -1,8 +1,8 @@
 // Zelvanto — file dialogs.
-#include "ui/FileDialog.h"
+#include "platform/FileDialog.h"
 
-#include "app/WinApp.h"
-#include "res/DialogTemplate.h"
+#include "platform/WinApp.h"
+#include "platform/DialogTemplate.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -2,8 +2,8 @@
 // display, for scripts, servers and whole folders of positions at once. Each
 // file goes through the same reader, composer and writer as the dialog's
 // buttons, so a position gives the same picture whichever way it is made.
-#include "app/AppDir.h"
-#include "app/SafeFile.h"
+#include "base/AppDir.h"
+#include "base/SafeFile.h"
 #include "board/BoardGrid.h"
 #include "diagram/Composer.h"
 #include "diagram/DiagramWriter.h"

@@ -7,8 +7,8 @@
 // DoModal() runs it and returns the code given to EndDialog().
 #pragma once
 
-#include "res/DialogTemplate.h"
-#include "ui/DialogGeometry.h"
+#include "platform/DialogTemplate.h"
+#include "platform/DialogGeometry.h"
 
 #include <QDialog>
 #include <QIcon>

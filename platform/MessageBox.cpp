@@ -1,8 +1,8 @@
 // Zelvanto — message boxes.
-#include "ui/MessageBox.h"
+#include "platform/MessageBox.h"
 
-#include "app/WinApp.h"
-#include "res/DialogTemplate.h"
+#include "platform/WinApp.h"
+#include "platform/DialogTemplate.h"
 
 #include <QMessageBox>
 

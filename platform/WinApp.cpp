@@ -1,7 +1,7 @@
 // Zelvanto — the application layer.
-#include "app/WinApp.h"
+#include "platform/WinApp.h"
 
-#include "app/AppDir.h"
+#include "base/AppDir.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

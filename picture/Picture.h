@@ -1,4 +1,4 @@
-// Zelvanto — our picture layer over QImage: load with limits, copy, encode.
+// Zelvanto — our picture layer over QImage: load with limits, copy.
 #pragma once
 
 #include <QImage>
@@ -41,7 +41,3 @@ public:
 private:
     QImage m_image;
 };
-
-// Encodes as PNG into memory. The settings are chosen for small files at a
-// cost that stays well inside the diagram's time budget.
-QByteArray EncodePng(const QImage& image);

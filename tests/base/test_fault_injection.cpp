@@ -8,7 +8,7 @@
 // process may mount (root, or CAP_SYS_ADMIN). Otherwise the same errors are
 // injected at the first write through FileSystemCalls; the test log says
 // which of the two was used.
-#include "app/SafeFile.h"
+#include "base/SafeFile.h"
 #include "support/FileTestSupport.h"
 #include "diagram/DiagramWriter.h"
 #include "position/PositionFile.h"

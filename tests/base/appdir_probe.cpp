@@ -1,6 +1,6 @@
 // Prints g_appDir as ComputeAppDir() finds it, byte for byte, so a test can
 // start a copy of this program from elsewhere and see where it thinks it is.
-#include "app/AppDir.h"
+#include "base/AppDir.h"
 
 #include <cstdio>
 

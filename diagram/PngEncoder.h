@@ -1,0 +1,9 @@
+// Zelvanto — encoding a finished diagram as PNG.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Encodes as PNG into memory: empty when it cannot. The settings are chosen
+// for small files at a cost that stays well inside the diagram's time budget.
+QByteArray EncodePng(const QImage& image);
