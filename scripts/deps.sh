@@ -10,14 +10,16 @@ set -euo pipefail
 declare -A sets=(
   [run]="cmake g++ make pkg-config qt6-base-dev libboost-dev zlib1g-dev
          fonts-ipafont-gothic qt6-translations-l10n x11-utils"
-  [test]="xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi"
+  [test]="xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
+          optipng clang-format"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="xvfb xdotool imagemagick optipng time hyperfine"
   [gen]="fonts-misaki fonts-ipafont-gothic"
 )
 # fonts-ipafont-gothic: the dialogs' Japanese UI font; qt6-translations-l10n:
 # Qt's own dialogs in Japanese; x11-utils: xdpyinfo, to tell whether a display
-# answers.
+# answers; optipng: the yardstick of the PNG-size test; clang-format: the
+# format check.
 
 wanted=()
 for set in "${@:-run}"; do
@@ -47,5 +49,7 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's own progress shows, a line per package, so a first run that takes
+# minutes is never silent.
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -16,8 +16,10 @@ if [ -z "$cxx" ]; then
   exit 1
 fi
 
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-  -DZELVANTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DZELVANTO_FUZZ=ON -DBUILD_TESTING=OFF -DZELVANTO_WERROR=$werror >/dev/null
 log="$dir/build.log"
 if ! cmake --build "$dir" --target fuzz_all -j"$(nproc)" >"$log" 2>&1; then
   grep -E "error|Error" "$log" | head -40 >&2 || tail -40 "$log" >&2

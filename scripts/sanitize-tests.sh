@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run test
-cmake --preset asan >/dev/null
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+cmake --preset asan -DZELVANTO_WERROR=$werror >/dev/null
 log=build-asan/build.log
 if ! cmake --build --preset asan -j"$(nproc)" >"$log" 2>&1; then
   grep -E "error|Error" "$log" | head -40 >&2 || tail -40 "$log" >&2
