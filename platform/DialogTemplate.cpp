@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <map>
+
 namespace {
 
 // Styles are written in hexadecimal in the data, as in resource scripts.
@@ -17,10 +19,41 @@ quint32 ParseStyle(const QJsonValue& value)
     return ok ? style : 0;
 }
 
-ControlTemplate ParseControl(const QJsonObject& o)
+// Every id in the data is a name from its "ids" table, the one place that
+// gives names their numbers; the program's own constants are generated from
+// the same table (ResourceIds.h), so the two cannot drift apart.
+class IdTable {
+public:
+    explicit IdTable(const QJsonObject& ids)
+    {
+        for (auto it = ids.begin(); it != ids.end(); ++it)
+            if (it.value().isDouble())
+                m_ids.emplace(it.key(), it.value().toInt());
+    }
+
+    // The number a name stands for; records the first unknown name.
+    int resolve(const QString& name)
+    {
+        const auto it = m_ids.find(name);
+        if (it != m_ids.end())
+            return it->second;
+        if (m_unknown.isEmpty())
+            m_unknown = name.isEmpty() ? QStringLiteral("(an empty or missing id)") : name;
+        return 0;
+    }
+    int resolve(const QJsonValue& value) { return resolve(value.toString()); }
+
+    const QString& unknown() const { return m_unknown; }
+
+private:
+    std::map<QString, int> m_ids;
+    QString m_unknown;
+};
+
+ControlTemplate ParseControl(const QJsonObject& o, IdTable& ids)
 {
     ControlTemplate c;
-    c.id = o.value("id").toInt(-1);
+    c.id = ids.resolve(o.value("id"));
     c.windowClass = o.value("class").toString();
     c.text = o.value("text").toString();
     const QJsonArray r = o.value("rect").toArray();
@@ -31,6 +64,9 @@ ControlTemplate ParseControl(const QJsonObject& o)
         c.cy = r[3].toInt();
     }
     c.style = ParseStyle(o.value("style"));
+    // An icon control's text names the icon; it is kept as its number.
+    if (c.windowClass == QLatin1String("Static") && (c.style & Style::kStaticTypeMask) == Style::kStaticIcon)
+        c.text = QString::number(ids.resolve(c.text));
     c.repeatCount = o.value("repeat").toInt(0);
     return c;
 }
@@ -48,31 +84,32 @@ std::optional<ResourceSet> ParseResources(const QByteArray& json, QString* error
     }
     const QJsonObject root = doc.object();
     ResourceSet set;
+    IdTable ids(root.value("ids").toObject());
 
     const QJsonObject strings = root.value("strings").toObject();
     for (auto it = strings.begin(); it != strings.end(); ++it)
-        set.strings[it.key().toInt()] = it.value().toString();
+        set.strings[ids.resolve(it.key())] = it.value().toString();
 
     const QJsonObject icons = root.value("icons").toObject();
     for (auto it = icons.begin(); it != icons.end(); ++it) {
         QStringList files;
         for (const QJsonValue& f : it.value().toArray())
             files << f.toString();
-        set.icons[it.key().toInt()] = files;
+        set.icons[ids.resolve(it.key())] = files;
     }
 
     const QJsonObject dialogs = root.value("dialogs").toObject();
     for (auto it = dialogs.begin(); it != dialogs.end(); ++it) {
         const QJsonObject o = it.value().toObject();
         DialogTemplate t;
-        t.id = it.key().toInt();
+        t.id = ids.resolve(it.key());
         t.caption = o.value("caption").toString();
         t.style = ParseStyle(o.value("style"));
         t.exStyle = ParseStyle(o.value("exStyle"));
         const QJsonArray rect = o.value("rect").toArray();
         if (rect.size() != 4) {
             if (error)
-                *error = QStringLiteral("dialog %1 has no rect").arg(t.id);
+                *error = QStringLiteral("dialog %1 has no rect").arg(it.key());
             return std::nullopt;
         }
         t.x = rect[0].toInt();
@@ -84,9 +121,14 @@ std::optional<ResourceSet> ParseResources(const QByteArray& json, QString* error
         t.fontPoints = font.value("points").toInt(9);
         t.fontWeight = font.value("weight").toInt(0);
         for (const QJsonValue& c : o.value("controls").toArray()) {
-            t.controls.push_back(ParseControl(c.toObject()));
+            t.controls.push_back(ParseControl(c.toObject(), ids));
         }
         set.dialogs[t.id] = t;
+    }
+    if (!ids.unknown().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("unknown id %1").arg(ids.unknown());
+        return std::nullopt;
     }
     return set;
 }

@@ -2,8 +2,11 @@
 //
 // The dialogs are laid out in dialog units, like the resource scripts they
 // were designed with; keeping them as data means the geometry lives in one
-// place that both the dialogs and their tests read.
+// place that both the dialogs and their tests read. The ids are named in the
+// data's "ids" table, from which the build generates ResourceIds.h.
 #pragma once
+
+#include "platform/ResourceIds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,9 +32,6 @@ inline constexpr quint32 kStaticIcon = 0x00000003;
 inline constexpr quint32 kListSort = 0x00000002;
 inline constexpr quint32 kAppWindow = 0x00040000; // extended style
 } // namespace Style
-
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
 
 struct ControlTemplate {
     int id = -1;
@@ -63,5 +63,5 @@ struct ResourceSet {
 };
 
 // Parses the resource file's JSON. Empty optional with an error text when the
-// data is malformed.
+// data is malformed or uses an id its "ids" table does not name.
 std::optional<ResourceSet> ParseResources(const QByteArray& json, QString* error = nullptr);

@@ -3,8 +3,6 @@
 
 #include "platform/Dialog.h"
 
-inline constexpr int IDD_ABOUTBOX = 100;
-
 class CAboutDialog : public CDialog {
     Q_OBJECT
 public:

@@ -17,6 +17,9 @@
 #include <QShortcut>
 #include <QStyle>
 
+// The square buttons' ids follow the grid's own addressing.
+static_assert(IDC_FIRST_CELL == kFirstCellControlId);
+
 void AppendAboutEntry(SystemMenu* menu, const QString& text)
 {
     if (!menu || text.isEmpty())

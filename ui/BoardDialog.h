@@ -17,14 +17,7 @@ class QLineEdit;
 class QPushButton;
 class SystemMenu;
 
-inline constexpr int IDD_BOARD_DIALOG = 102;
-inline constexpr int IDR_MAINFRAME = 128;
-inline constexpr int IDS_ABOUTBOX = 101;
 inline constexpr unsigned ID_SYSMENU_ABOUT = 0x0010;
-inline constexpr int IDC_PATH_EDIT = 1100;
-inline constexpr int IDC_SAVE = 3;
-inline constexpr int IDC_LOAD = 4;
-inline constexpr int IDC_CLEAR = 5;
 inline constexpr int ID_HELP = 0xE146;
 
 // Appends the separator and the About entry to menu when text is not empty.

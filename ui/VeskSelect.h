@@ -8,9 +8,6 @@
 
 class QListWidget;
 
-inline constexpr int IDD_VESK_SELECT = 129;
-inline constexpr int IDC_PIECE_LIST = 1074;
-
 class CVeskSelect : public CDialog {
     Q_OBJECT
 public:

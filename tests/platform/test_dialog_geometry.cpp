@@ -57,6 +57,8 @@ private slots:
         const auto set = ParseResources(file.readAll(), &error);
         QVERIFY2(set, qPrintable(error));
         QCOMPARE(set->strings.at(101), QStringLiteral("バージョン情報 Zelvanto(&A)..."));
+        QCOMPARE(IDS_ABOUTBOX, 101);
+        QCOMPARE(IDD_BOARD_DIALOG, 102);
         const DialogTemplate& main = set->dialogs.at(102);
         QCOMPARE(main.style, 0x90CA00C0u);
         QCOMPARE(main.exStyle, 0x00040000u);
@@ -64,9 +66,16 @@ private slots:
         QCOMPARE(main.controls[2].repeatCount, 9);
         QCOMPARE(set->dialogs.at(100).controls[3].style, 0x50030001u);
         QCOMPARE(set->dialogs.at(129).controls[2].id, 1074);
+        QCOMPARE(set->dialogs.at(100).controls[0].text, QStringLiteral("128")); // the icon, by number
 
         QVERIFY(!ParseResources("not json"));
-        QVERIFY(!ParseResources(R"({"dialogs": {"1": {"caption": "no rect"}}})"));
+        QVERIFY(!ParseResources(R"({"ids": {"D": 1}, "dialogs": {"D": {"caption": "no rect"}}})"));
+        // A name the table does not give a number is refused, not taken as 0.
+        QVERIFY(!ParseResources(R"({"ids": {}, "strings": {"IDS_NOWHERE": "x"}})", &error));
+        QCOMPARE(error, QStringLiteral("unknown id IDS_NOWHERE"));
+        QVERIFY(!ParseResources(
+            R"({"ids": {"D": 1}, "dialogs": {"D": {"rect": [0, 0, 1, 1], "controls": [{"id": "IDC_X"}]}}})", &error));
+        QCOMPARE(error, QStringLiteral("unknown id IDC_X"));
     }
 };
 
