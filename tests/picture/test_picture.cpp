@@ -172,9 +172,9 @@ void TestPicture::encodePngIsExact_data()
     QTest::newRow("one pixel") << Colours(1, 1, {qRgb(10, 200, 30)}) << 3 << 1;
     QTest::newRow("one-bit source image")
         << Colours(13, 5, {qRgb(0, 0, 0), qRgb(255, 255, 255)}).convertToFormat(QImage::Format_Mono) << 0 << 1;
-    QTest::newRow("alpha channel, few colours: RGBA")
-        << Colours(13, 5, {qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 128), qRgba(1, 2, 3, 255)}, QImage::Format_ARGB32) << 6
-        << 8;
+    QTest::newRow("alpha channel, few colours: 2-bit palette with tRNS")
+        << Colours(13, 5, {qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 128), qRgba(1, 2, 3, 255)}, QImage::Format_ARGB32) << 3
+        << 2;
 }
 
 void TestPicture::encodePngIsExact()
