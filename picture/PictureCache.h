@@ -1,0 +1,75 @@
+// Zelvanto — decoded pictures kept for a run, so that a file named on many
+// squares, or in many positions of a batch, is decoded once.
+#pragma once
+
+#include "picture/Picture.h"
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+// What tells one version of a file from another: where it lives, how long it
+// is, and when its contents and its inode last changed, to the nanosecond.
+// A file written again in place, replaced by a rename, or touched, gets a
+// new identity.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    long long changedSeconds = 0;
+    long changedNanoseconds = 0;
+
+    auto key() const
+    {
+        return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds);
+    }
+    friend bool operator<(const FileIdentity& a, const FileIdentity& b) { return a.key() < b.key(); }
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b) { return a.key() == b.key(); }
+};
+
+// A cache of decoded pictures keyed by file identity, within a memory
+// budget: the least recently used pictures go first when a new one would
+// not fit. The file is looked at on every use, and decoded again when it has
+// changed. Safe to use from several threads at once.
+class PictureCache {
+public:
+    static constexpr size_t kDefaultBudget = 256u * 1024u * 1024u;
+
+    explicit PictureCache(size_t budgetBytes = kDefaultBudget);
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
+
+    // The picture in the file at path, as Picture::Load gives it (empty
+    // when it cannot be read or decoded within limits; status says why).
+    // Failures are not kept: a file that failed is tried again next time.
+    Picture Load(const std::string& path, int* status = nullptr, const PictureLimits& limits = {});
+
+    // How many times a file was decoded, and the bytes held now: for tests
+    // and benchmarks.
+    size_t decodeCount() const;
+    size_t heldBytes() const;
+
+private:
+    struct Entry {
+        Picture picture;
+        size_t cost = 0;
+        std::list<FileIdentity>::iterator use; // its place in m_recent
+    };
+
+    bool Find(const FileIdentity& identity, Picture& picture);
+    void Keep(const FileIdentity& identity, const Picture& picture);
+
+    const size_t m_budget;
+    mutable std::mutex m_mutex;
+    std::map<FileIdentity, Entry> m_entries;
+    std::list<FileIdentity> m_recent; // most recently used first
+    size_t m_held = 0;
+    size_t m_decodes = 0;
+};
