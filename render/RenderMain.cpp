@@ -3,6 +3,7 @@
 // file goes through the same reader, composer and writer as the dialog's
 // buttons, so a position gives the same picture whichever way it is made.
 #include "base/AppDir.h"
+#include "base/Result.h"
 #include "base/SafeFile.h"
 #include "board/BoardGrid.h"
 #include "diagram/Composer.h"
@@ -20,7 +21,6 @@
 #include <deque>
 #include <future>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,6 +30,13 @@ constexpr const char* kProgram = "zelvanto-render";
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// Every message is one line naming what it is about and, in brackets, why,
+// so that a batch's failures can be told apart and grepped.
+void Report(const std::string& subject, const std::string& what, const std::string& cause)
+{
+    std::fprintf(stderr, "%s: %s: %s (%s)\n", kProgram, subject.c_str(), what.c_str(), cause.c_str());
+}
 
 constexpr const char* kUsage = "Usage: zelvanto-render [OPTION]... FILE...\n"
                                "Makes a PNG diagram of each shogi position FILE, exactly as the board\n"
@@ -57,13 +64,6 @@ struct Options {
     int scale = 1;
     std::vector<std::string> files;
 };
-
-// Every message is one line naming what it is about, so that a batch's
-// failures can be told apart and grepped.
-void Report(const std::string& subject, const std::string& what)
-{
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, subject.c_str(), what.c_str());
-}
 
 [[noreturn]] void UsageError(const std::string& what)
 {
@@ -163,13 +163,6 @@ Options ParseArguments(int argc, char** argv)
     return options;
 }
 
-std::string PositionReadText(int status)
-{
-    if (status == kPositionLineTooLong)
-        return "a line is longer than 64 KiB";
-    return StatusText(status);
-}
-
 // What carries over from one position to the next in a batch.
 struct BatchState {
     bool boardReported = false;
@@ -182,7 +175,7 @@ struct BatchState {
 struct Prepared {
     enum class Failure { None, Position, Board, Enlarge, Write };
     Failure failure = Failure::None;
-    int status = 0;
+    Result result; // why, for a failure
     QImage image; // for -o, written on the main thread
     StagedFile staged; // for numbered output: written, synced, not yet named
 };
@@ -194,30 +187,32 @@ Prepared Prepare(const Options& options, const std::string& file)
 {
     Prepared prepared;
     std::vector<std::string> names;
-    if (const int status = ReadPositionFile(file, names); status != 0) {
+    if (Result result = ReadPositionFile(file, names); !result.ok()) {
         prepared.failure = Prepared::Failure::Position;
-        prepared.status = status;
+        prepared.result = std::move(result);
         return prepared;
     }
     BoardGrid grid;
     AssignCellNames(grid, names);
-    Composition composition = ComposeDiagram(options.dir, grid);
-    if (composition.status != 0) {
+    QImage diagram;
+    if (Result result = ComposeDiagram(options.dir, grid, diagram); !result.ok()) {
         prepared.failure = Prepared::Failure::Board;
+        prepared.result = std::move(result);
         return prepared;
     }
-    prepared.image = ScaleByReplication(composition.image, options.scale);
+    prepared.image = ScaleByReplication(diagram, options.scale);
     if (prepared.image.isNull()) {
         prepared.failure = Prepared::Failure::Enlarge;
+        prepared.result = Result::SystemError(ENOMEM);
         return prepared;
     }
     // Numbered diagrams are encoded and written here too, under a temporary
     // name; the sync that makes them safe is the slow part of a write, and it
     // need not wait for the name.
     if (options.output.empty()) {
-        if (const int status = StageDiagram(options.dir, prepared.image, prepared.staged); status != 0) {
+        if (Result result = StageDiagram(options.dir, prepared.image, prepared.staged); !result.ok()) {
             prepared.failure = Prepared::Failure::Write;
-            prepared.status = status;
+            prepared.result = std::move(result);
         }
         prepared.image = QImage();
     }
@@ -230,44 +225,47 @@ bool Publish(const Options& options, const std::string& file, Prepared& prepared
 {
     switch (prepared.failure) {
     case Prepared::Failure::Position:
-        Report(file, "cannot read position file (" + PositionReadText(prepared.status) + ")");
+        Report(file, "cannot read position file", prepared.result.cause());
         return false;
     case Prepared::Failure::Board:
         // The board is the same for every file of the call, so a missing one
         // is said once rather than once per position.
         if (!batch.boardReported)
-            Report(options.dir + "board.png", "cannot open board picture");
+            Report(prepared.result.path(), "cannot open board picture", prepared.result.cause());
         batch.boardReported = true;
         return false;
     case Prepared::Failure::Enlarge:
-        Report(file, "cannot enlarge the diagram (" + StatusText(ENOMEM) + ")");
+        Report(file, "cannot enlarge the diagram", prepared.result.cause());
         return false;
     case Prepared::Failure::Write:
-        Report(file, "cannot write diagram in " + options.dir + " (" + StatusText(prepared.status) + ")");
+        Report(file, "cannot write diagram in " + options.dir, prepared.result.cause());
         return false;
     case Prepared::Failure::None:
         break;
     }
 
     if (!options.output.empty()) {
-        if (const int status = WriteDiagramTo(options.output, prepared.image, options.force); status != 0) {
+        if (const Result written = WriteDiagramTo(options.output, prepared.image, options.force); !written.ok()) {
+            // A folder in the way refuses an exclusive create as a name that
+            // exists; said as it is, --force would not help.
             struct stat st;
             const bool isDirectory = ::stat(options.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-            std::string why = StatusText(isDirectory ? EISDIR : status);
-            if (status == EEXIST && !options.force && !isDirectory)
+            std::string why = isDirectory ? Result::SystemError(EISDIR).cause() : written.cause();
+            if (written.error() == EEXIST && !options.force && !isDirectory)
                 why += "; add --force to replace it";
-            Report(options.output, "cannot write diagram (" + why + ")");
+            Report(options.output, "cannot write diagram", why);
             return false;
         }
         std::printf("%s\n", options.output.c_str());
     } else {
-        const DiagramWrite written = PublishDiagram(options.dir, prepared.staged, batch.nextNumber);
-        if (written.status != 0) {
-            Report(file, "cannot write diagram in " + options.dir + " (" + StatusText(written.status) + ")");
+        int number = -1;
+        const Result written = PublishDiagram(options.dir, prepared.staged, batch.nextNumber, &number);
+        if (!written.ok()) {
+            Report(file, "cannot write diagram in " + options.dir, written.cause());
             return false;
         }
-        batch.nextNumber = written.number + 1;
-        std::printf("%s\n", written.path.c_str());
+        batch.nextNumber = number + 1;
+        std::printf("%s\n", written.path().c_str());
     }
     // A script reading the paths as they come can start on a diagram while
     // the rest of the batch is still being made.
