@@ -10,13 +10,13 @@
 #include "diagram/DiagramWriter.h"
 #include "diagram/Scale.h"
 #include "position/PositionFile.h"
+#include "render/RenderOptions.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -36,131 +36,6 @@ constexpr int kExitUsage = 2;
 void Report(const std::string& subject, const std::string& what, const std::string& cause)
 {
     std::fprintf(stderr, "%s: %s: %s (%s)\n", kProgram, subject.c_str(), what.c_str(), cause.c_str());
-}
-
-constexpr const char* kUsage = "Usage: zelvanto-render [OPTION]... FILE...\n"
-                               "Makes a PNG diagram of each shogi position FILE, exactly as the board\n"
-                               "dialog's diagram button does, and prints the path of every picture made.\n"
-                               "\n"
-                               "  --dir DIR   take board.png and image/ from DIR and write the diagrams\n"
-                               "              there (default: the folder this program is in)\n"
-                               "  -o FILE     write the diagram of the one position FILE to this path\n"
-                               "  --force     with -o, replace FILE when it already exists\n"
-                               "  --scale N   enlarge the diagram N times, N from 1 to 8 (default 1);\n"
-                               "              every pixel becomes an N x N square, without smoothing\n"
-                               "  -h, --help  show this help and exit\n"
-                               "  --version   show the version and exit\n"
-                               "\n"
-                               "Without -o each diagram takes the lowest free name vesk0000.png ...\n"
-                               "vesk9999.png in the output folder; an existing file is never replaced.\n"
-                               "A file that fails is reported and the others are still made.\n"
-                               "Exit status: 0 when every diagram was written, 1 when any was not,\n"
-                               "2 for a command line that cannot be used.\n";
-
-struct Options {
-    std::string dir; // ends in '/' once set
-    std::string output; // -o; empty for numbered names
-    bool force = false;
-    int scale = 1;
-    std::vector<std::string> files;
-};
-
-[[noreturn]] void UsageError(const std::string& what)
-{
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, what.c_str(), kProgram);
-    std::exit(kExitUsage);
-}
-
-bool ParseScale(const std::string& text, int& scale)
-{
-    // Only plain digits: "3x", " 3" or "+3" are more likely typing slips than
-    // intentions, and strtol would quietly accept some of them.
-    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const int value = std::stoi(text);
-    if (value < kMinScale || value > kMaxScale)
-        return false;
-    scale = value;
-    return true;
-}
-
-Options ParseArguments(int argc, char** argv)
-{
-    Options options;
-    bool haveDir = false;
-    bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // Options and files may come in any order; "--" ends the options, and
-        // "-" alone is taken as a file name like any other.
-        if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
-            options.files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        std::string name = arg;
-        std::string value;
-        bool inlineValue = false;
-        if (arg.starts_with("--")) {
-            const size_t equals = arg.find('=');
-            if (equals != std::string::npos) {
-                name = arg.substr(0, equals);
-                value = arg.substr(equals + 1);
-                inlineValue = true;
-            }
-        } else if (arg.size() > 2 && arg.starts_with("-o")) {
-            name = "-o";
-            value = arg.substr(2);
-            inlineValue = true;
-        }
-        const auto takeValue = [&]() {
-            if (inlineValue)
-                return;
-            if (i + 1 >= argc)
-                UsageError("option '" + name + "' needs a value");
-            value = argv[++i];
-        };
-        if (name == "--help" || name == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(std::fflush(stdout) == 0 ? kExitOk : kExitFailed);
-        } else if (name == "--version") {
-            std::printf("%s 1.0\n", kProgram);
-            std::exit(std::fflush(stdout) == 0 ? kExitOk : kExitFailed);
-        } else if (name == "--dir") {
-            takeValue();
-            if (value.empty())
-                UsageError("option '--dir' needs a folder");
-            options.dir = value.back() == '/' ? value : value + '/';
-            haveDir = true;
-        } else if (name == "-o" || name == "--output") {
-            takeValue();
-            if (value.empty())
-                UsageError("option '-o' needs a file name");
-            options.output = value;
-        } else if (name == "--force" && !inlineValue) {
-            options.force = true;
-        } else if (name == "--scale") {
-            takeValue();
-            if (!ParseScale(value, options.scale))
-                UsageError("invalid scale '" + value + "' (a whole number from 1 to 8)");
-        } else {
-            UsageError("unknown option '" + arg + "'");
-        }
-    }
-    if (options.files.empty())
-        UsageError("no position file given");
-    if (!options.output.empty() && options.files.size() > 1)
-        UsageError("-o takes exactly one position file, " + std::to_string(options.files.size()) + " were given");
-    if (options.force && options.output.empty())
-        UsageError("--force only applies to -o");
-    if (!haveDir) {
-        ComputeAppDir();
-        options.dir = g_appDir;
-    }
-    return options;
 }
 
 // What carries over from one position to the next in a batch.
@@ -183,7 +58,7 @@ struct Prepared {
 // Reads and composes one position. Nothing is kept from one file to the
 // next: the board and every piece picture are read afresh, as the dialog
 // does. Runs on any thread; it reports nothing itself.
-Prepared Prepare(const Options& options, const std::string& file)
+Prepared Prepare(const RenderOptions& options, const std::string& file)
 {
     Prepared prepared;
     std::vector<std::string> names;
@@ -221,7 +96,7 @@ Prepared Prepare(const Options& options, const std::string& file)
 
 // Reports, or writes and prints, one prepared position, in the order the
 // files were given.
-bool Publish(const Options& options, const std::string& file, Prepared& prepared, BatchState& batch)
+bool Publish(const RenderOptions& options, const std::string& file, Prepared& prepared, BatchState& batch)
 {
     switch (prepared.failure) {
     case Prepared::Failure::Position:
@@ -277,7 +152,26 @@ bool Publish(const Options& options, const std::string& file, Prepared& prepared
 
 int main(int argc, char** argv)
 {
-    const Options options = ParseArguments(argc, argv);
+    ParsedArguments parsed = ParseRenderArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.request) {
+    case ParsedArguments::Request::UsageError:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, parsed.message.c_str(),
+                     kProgram);
+        return kExitUsage;
+    case ParsedArguments::Request::Help:
+        std::fputs(RenderUsage().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    case ParsedArguments::Request::Version:
+        std::printf("%s 1.0\n", kProgram);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    case ParsedArguments::Request::Render:
+        break;
+    }
+    RenderOptions& options = parsed.options;
+    if (options.dir.empty()) {
+        ComputeAppDir();
+        options.dir = g_appDir;
+    }
     bool allWritten = true;
     BatchState batch;
     // Reading and composing take most of the time and do not depend on one
