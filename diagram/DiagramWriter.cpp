@@ -32,7 +32,7 @@ Result StageDiagram(const std::string& dir, const QImage& image, StagedFile& sta
         return Result::SystemError(EINVAL, dir);
     Result result = staged.Stage(dir + "vesk.png", bytes);
     if (!result.ok())
-        result.SetPath(dir); // the temporary name means nothing to anyone
+        result.SetPath(dir); // "vesk.png" only says where to stage; the folder is what failed
     return result;
 }
 
@@ -41,15 +41,15 @@ Result PublishDiagram(const std::string& dir, StagedFile& staged, int from, int*
     // Each pass starts above the number that was found taken, so the loop
     // ends after at most 10000 attempts whatever else writes to the folder.
     for (;;) {
-        int free = -1;
-        const Result found = FindFreeOutputName(dir, from, &free);
+        int candidate = -1;
+        const Result found = FindFreeOutputName(dir, from, &candidate);
         if (!found.ok())
             return found;
         const std::string& path = found.path();
         const Result published = staged.PublishAs(path);
         if (published.ok()) {
             if (number)
-                *number = free;
+                *number = candidate;
             return found;
         }
         if (published.error() != EEXIST)
@@ -62,7 +62,7 @@ Result PublishDiagram(const std::string& dir, StagedFile& staged, int from, int*
         struct stat st;
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return Result::SystemError(EISDIR, path);
-        from = free + 1;
+        from = candidate + 1;
     }
 }
 
