@@ -13,8 +13,6 @@ bool CDiagramApp::InitInstance()
     SetRegistryKey(QStringLiteral("アプリケーション ウィザードで生成されたローカル アプリケーション"));
 
     CBoardDialog dialog;
-    m_pMainWnd = &dialog;
-    dialog.DoModal(); // ends only with IDCANCEL
-    m_pMainWnd = nullptr;
+    RunMainDialog(dialog); // ends only with IDCANCEL, or at once when it cannot be created
     return false;
 }

@@ -7,7 +7,7 @@ class CDiagramApp : public CWinApp {
 public:
     CDiagramApp() = default;
     // Runs the main dialog once; returns false so that the program ends with
-    // the dialog.
+    // the dialog (with a failing status when the dialog could not be made).
     bool InitInstance() override;
 };
 

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 namespace {
@@ -125,32 +124,30 @@ ScopedFileSystemCalls::ScopedFileSystemCalls(FileSystemCalls& calls)
 
 ScopedFileSystemCalls::~ScopedFileSystemCalls() { g_calls = m_previous; }
 
-std::string StatusText(int status) { return std::strerror(status); }
-
-int OpenRegularFile(const std::string& path, int& fd, struct stat* st)
+Result OpenRegularFile(const std::string& path, int& fd, struct stat* st)
 {
     fd = -1;
     if (path.find('\0') != std::string::npos)
-        return EINVAL;
+        return Result::SystemError(EINVAL, path);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (opened < 0)
-        return errno;
+        return Result::SystemError(errno, path);
     struct stat local;
     struct stat& info = st ? *st : local;
-    int status = 0;
+    Result result;
     if (::fstat(opened, &info) != 0)
-        status = errno;
+        result = Result::SystemError(errno, path);
     else if (S_ISDIR(info.st_mode))
-        status = EISDIR;
+        result = Result::SystemError(EISDIR, path);
     else if (!S_ISREG(info.st_mode))
-        status = EINVAL; // a FIFO or device could block or never end
-    if (status) {
+        result = Result::Failure(Result::Code::NotRegularFile, path); // could block or never end
+    if (!result.ok()) {
         ::close(opened);
-        return status;
+        return result;
     }
     fd = opened;
-    return 0;
+    return result;
 }
 
 ssize_t ReadMore(int fd, std::string& out)
@@ -166,72 +163,72 @@ ssize_t ReadMore(int fd, std::string& out)
     }
 }
 
-int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
+Result ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
 {
     contents.clear();
     int fd = -1;
     struct stat st;
-    int status = OpenRegularFile(path, fd, &st);
-    if (status)
-        return status;
+    Result result = OpenRegularFile(path, fd, &st);
+    if (!result.ok())
+        return result;
     if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        status = EFBIG;
-    if (!status) {
+        result = Result::Failure(Result::Code::TooLarge, path);
+    if (result.ok()) {
         contents.reserve(static_cast<size_t>(st.st_size));
         for (;;) {
             const ssize_t n = ReadMore(fd, contents);
             if (n < 0) {
-                status = errno;
+                result = Result::SystemError(errno, path);
                 break;
             }
             if (n == 0)
                 break;
             if (contents.size() > maxBytes) {
-                status = EFBIG; // the file grew while we read it
+                result = Result::Failure(Result::Code::TooLarge, path); // the file grew while we read it
                 break;
             }
         }
     }
     ::close(fd);
-    if (status)
+    if (!result.ok())
         contents.clear();
-    return status;
+    return result;
 }
 
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes)
+Result ReplaceFileAtomically(const std::string& path, const std::string& bytes)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
-        return EINVAL;
+        return Result::SystemError(EINVAL, path);
     const std::string target = ResolveLinks(path);
     struct stat st;
     mode_t keepMode = 0;
     mode_t* mode = nullptr;
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode))
-            return EINVAL; // never turn a FIFO or device node into a file
+            return Result::SystemError(EISDIR, path);
+        if (!S_ISREG(st.st_mode)) // never turn a FIFO or device node into a file
+            return Result::Failure(Result::Code::NotRegularFile, path);
         // Renaming over a file needs only the folder's permission; a file the
         // user may not write must stay as protected as if it were written in
         // place.
         if (::access(target.c_str(), W_OK) != 0)
-            return errno;
+            return Result::SystemError(errno, path);
         keepMode = st.st_mode & 07777; // a replaced file keeps its permissions
         mode = &keepMode;
     } else if (errno != ENOENT) {
         // Only a missing target may be created. A link that loops, or a path
         // we may not look at, would otherwise be replaced by a plain file.
-        return errno;
+        return Result::SystemError(errno, path);
     }
     std::string temp;
-    if (int status = WriteTemporary(target, bytes, temp, mode))
-        return status;
+    if (const int status = WriteTemporary(target, bytes, temp, mode))
+        return Result::SystemError(status, path);
     if (g_calls->rename(temp.c_str(), target.c_str()) != 0) {
         const int status = errno;
         ::unlink(temp.c_str());
-        return status;
+        return Result::SystemError(status, path);
     }
-    return 0;
+    return {};
 }
 
 StagedFile::~StagedFile() { Discard(); }
@@ -259,23 +256,25 @@ void StagedFile::Discard()
     m_temp.clear();
 }
 
-int StagedFile::Stage(const std::string& near, const std::string& bytes)
+Result StagedFile::Stage(const std::string& near, const std::string& bytes)
 {
     Discard();
     if (near.empty() || near.find('\0') != std::string::npos)
-        return EINVAL;
-    return WriteTemporary(near, bytes, m_temp, nullptr);
+        return Result::SystemError(EINVAL, near);
+    if (const int status = WriteTemporary(near, bytes, m_temp, nullptr))
+        return Result::SystemError(status, near);
+    return {};
 }
 
-int StagedFile::PublishAs(const std::string& path)
+Result StagedFile::PublishAs(const std::string& path)
 {
     if (m_temp.empty())
-        return EINVAL;
+        return Result::SystemError(EINVAL, path);
     if (path.empty() || path.find('\0') != std::string::npos)
-        return EINVAL;
+        return Result::SystemError(EINVAL, path);
     if (g_calls->link(m_temp.c_str(), path.c_str()) == 0) {
         Discard();
-        return 0;
+        return {};
     }
     int status = errno;
     // Some file systems have no hard links; an exclusive rename is the
@@ -283,19 +282,19 @@ int StagedFile::PublishAs(const std::string& path)
     if (status == EPERM || status == ENOTSUP || status == EOPNOTSUPP || status == ENOSYS) {
         if (RenameNoReplace(m_temp.c_str(), path.c_str()) == 0) {
             m_temp.clear();
-            return 0;
+            return {};
         }
         status = errno;
     }
-    return status;
+    return Result::SystemError(status, path);
 }
 
-int CreateFileExclusively(const std::string& path, const std::string& bytes)
+Result CreateFileExclusively(const std::string& path, const std::string& bytes)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
-        return EINVAL;
+        return Result::SystemError(EINVAL, path);
     StagedFile staged;
-    if (int status = staged.Stage(path, bytes))
-        return status;
+    if (Result result = staged.Stage(path, bytes); !result.ok())
+        return result;
     return staged.PublishAs(path);
 }

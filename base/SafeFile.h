@@ -1,9 +1,11 @@
 // Zelvanto — reading and writing files without hanging, without partial
 // files and without replacing what must not be replaced.
 //
-// Every function returns 0 on success or an errno value on failure, so that
-// callers test zero against non-zero and can still name the cause.
+// Every function returns a Result about the path the caller named: a system
+// error carries its errno, so the cause can still be said.
 #pragma once
+
+#include "base/Result.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,9 +14,9 @@
 #include <string>
 
 // Opens a regular file for reading without ever blocking: a FIFO, device or
-// socket is refused (EINVAL), a directory too (EISDIR). On success fd is open
-// and, when st is given, holds the file's status.
-int OpenRegularFile(const std::string& path, int& fd, struct stat* st = nullptr);
+// socket is refused (NotRegularFile), a directory too (EISDIR). On success fd
+// is open and, when st is given, holds the file's status.
+Result OpenRegularFile(const std::string& path, int& fd, struct stat* st = nullptr);
 
 // Appends the next bytes read from fd (at most a 64 KiB block) to out.
 // Returns how many were appended, 0 at the end of the file, or -1 with errno
@@ -22,22 +24,24 @@ int OpenRegularFile(const std::string& path, int& fd, struct stat* st = nullptr)
 ssize_t ReadMore(int fd, std::string& out);
 
 // Reads a whole regular file. A FIFO, device, socket or directory is refused
-// (EINVAL / EISDIR) without blocking on it, and so is a file larger than
-// maxBytes (EFBIG). Paths are byte strings, passed to the system unchanged.
-int ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents);
+// (NotRegularFile / EISDIR) without blocking on it, and so is a file larger
+// than maxBytes (TooLarge). Paths are byte strings, passed to the system
+// unchanged.
+Result ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents);
 
 // Replaces path with bytes: writes a temporary file in the same folder,
 // checks every write, syncs it, then renames it over the target. On any
 // failure the old file is left as it was and the temporary file is removed.
 // A symbolic link at path is followed, so the link itself stays a link. A
 // file the caller may not write is refused (EACCES), as writing it in place
-// would be, although the rename alone would get past it.
-int ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+// would be, although the rename alone would get past it. A directory is
+// refused (EISDIR), and so is a FIFO or device (NotRegularFile).
+Result ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 // Creates path with bytes, never replacing anything that exists there: the
 // data goes to a temporary file first and is then linked into place, so the
 // name appears complete or not at all. EEXIST when the name is taken.
-int CreateFileExclusively(const std::string& path, const std::string& bytes);
+Result CreateFileExclusively(const std::string& path, const std::string& bytes);
 
 // A complete file, written and synced under a hidden temporary name beside
 // where it will go, waiting to be given its real name. Staging can happen on
@@ -53,10 +57,10 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
 
     // Writes bytes to a temporary file in the folder of near.
-    int Stage(const std::string& near, const std::string& bytes);
+    Result Stage(const std::string& near, const std::string& bytes);
     // Gives the staged file the name path; EEXIST when the name is taken, in
     // which case the file stays staged for another name.
-    int PublishAs(const std::string& path);
+    Result PublishAs(const std::string& path);
     void Discard();
 
 private:
@@ -86,6 +90,3 @@ public:
 private:
     FileSystemCalls* m_previous;
 };
-
-// A short human-readable text for a status from this file (strerror).
-std::string StatusText(int status);

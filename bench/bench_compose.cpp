@@ -74,8 +74,8 @@ BoardGrid OpeningPosition(const std::string& appDir)
 {
     std::vector<std::string> names;
     const std::string path = appDir + "examples/hirate.txt";
-    if (ReadPositionFile(path, names) != 0) {
-        std::fprintf(stderr, "bench_compose: cannot read %s\n", path.c_str());
+    if (const Result read = ReadPositionFile(path, names); !read.ok()) {
+        std::fprintf(stderr, "bench_compose: cannot read %s (%s)\n", path.c_str(), read.cause().c_str());
         std::exit(1);
     }
     BoardGrid grid;
@@ -96,28 +96,29 @@ int BenchCompose(const std::string& appDir, const std::string& outDir, int itera
     std::vector<double> whole, compose, writeDiagram, encode, write;
     for (int i = -10; i < iterations; ++i) { // the first ten warm caches and plugins
         const Clock::time_point t0 = Clock::now();
-        const Composition diagram = ComposeDiagram(appDir, grid);
+        QImage diagram;
+        const Result composed = ComposeDiagram(appDir, grid, diagram);
         const Clock::time_point t1 = Clock::now();
-        const DiagramWrite written = WriteDiagram(outDir, diagram.image);
+        const Result written = WriteDiagram(outDir, diagram);
         const Clock::time_point t2 = Clock::now();
-        if (diagram.status != 0 || written.status != 0) {
-            std::fprintf(stderr, "bench_compose: compose status %d, write status %d (%s)\n", diagram.status,
-                         written.status, StatusText(written.status).c_str());
+        if (!composed.ok() || !written.ok()) {
+            std::fprintf(stderr, "bench_compose: compose: %s, write: %s\n", composed.cause().c_str(),
+                         written.cause().c_str());
             return 1;
         }
-        ::unlink(written.path.c_str());
+        ::unlink(written.path().c_str());
 
         // The parts of WriteDiagram on their own: the encode, then the name
         // search and exclusive create with the same bytes.
         const Clock::time_point e0 = Clock::now();
-        const QByteArray png = EncodePng(diagram.image);
+        const QByteArray png = EncodePng(diagram);
         const Clock::time_point e1 = Clock::now();
         const std::string bytes(png.constData(), static_cast<size_t>(png.size()));
-        const std::string path = FindFreeOutputName(outDir);
-        const int status = CreateFileExclusively(path, bytes);
+        const std::string path = FindFreeOutputName(outDir).path();
+        const Result created = CreateFileExclusively(path, bytes);
         const Clock::time_point e2 = Clock::now();
-        if (status != 0) {
-            std::fprintf(stderr, "bench_compose: write failed: %s\n", StatusText(status).c_str());
+        if (!created.ok()) {
+            std::fprintf(stderr, "bench_compose: write failed: %s\n", created.cause().c_str());
             return 1;
         }
         ::unlink(path.c_str());
@@ -162,7 +163,7 @@ int BenchFreeName(const std::string& parent, int iterations)
     std::string found;
     for (int i = -3; i < iterations; ++i) {
         const Clock::time_point t0 = Clock::now();
-        found = FindFreeOutputName(path);
+        found = FindFreeOutputName(path).path();
         const Clock::time_point t1 = Clock::now();
         if (i >= 0)
             us.push_back(Microseconds(t0, t1));
@@ -177,16 +178,16 @@ int BenchFreeName(const std::string& parent, int iterations)
 
 int BenchSize(const std::string& appDir, const std::string& parent)
 {
-    const Composition diagram = ComposeDiagram(appDir, OpeningPosition(appDir));
-    if (diagram.status != 0)
+    QImage diagram;
+    if (!ComposeDiagram(appDir, OpeningPosition(appDir), diagram).ok())
         return 1;
-    const QByteArray ours = EncodePng(diagram.image);
+    const QByteArray ours = EncodePng(diagram);
     QTemporaryDir dir(QString::fromStdString(parent) + "bench-size-XXXXXX");
     const QString path = dir.filePath("diagram.png");
-    if (!diagram.image.save(path, "PNG"))
+    if (!diagram.save(path, "PNG"))
         return 1;
     const qint64 qt = QFileInfo(path).size();
-    std::printf("PNG size of the opening-position diagram (%dx%d)\n", diagram.image.width(), diagram.image.height());
+    std::printf("PNG size of the opening-position diagram (%dx%d)\n", diagram.width(), diagram.height());
     std::printf("  ours (EncodePng)          %6lld bytes\n", static_cast<long long>(ours.size()));
     std::printf("  Qt's PNG writer, default  %6lld bytes\n", static_cast<long long>(qt));
     const QString optipng = QStandardPaths::findExecutable("optipng");

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -21,7 +22,7 @@ SystemDirectoryListing::~SystemDirectoryListing()
         ::closedir(AsDir(m_dir));
 }
 
-bool SystemDirectoryListing::Open(const std::string& dir)
+Result SystemDirectoryListing::Open(const std::string& dir)
 {
     if (m_dir) {
         ::closedir(AsDir(m_dir));
@@ -30,9 +31,9 @@ bool SystemDirectoryListing::Open(const std::string& dir)
     m_path = dir;
     // A name with a NUL byte would silently name another folder.
     if (dir.empty() || dir.find('\0') != std::string::npos)
-        return false;
+        return Result::SystemError(dir.empty() ? ENOENT : EINVAL, dir);
     m_dir = ::opendir(dir.c_str());
-    return m_dir != nullptr;
+    return m_dir ? Result() : Result::SystemError(errno, dir);
 }
 
 bool SystemDirectoryListing::Next(DirectoryEntry& entry)
@@ -74,7 +75,7 @@ std::string ImageDirectoryPath(const std::string& appDir) { return appDir + "ima
 std::vector<std::string> EnumerateImageFiles(DirectoryListing& listing, const std::string& dir)
 {
     std::vector<std::string> names;
-    if (!listing.Open(dir))
+    if (!listing.Open(dir).ok())
         return names;
     DirectoryEntry entry;
     while (listing.Next(entry)) {

@@ -2,6 +2,8 @@
 // piece selection list.
 #pragma once
 
+#include "base/Result.h"
+
 #include <string>
 #include <vector>
 
@@ -14,8 +16,8 @@ struct DirectoryEntry {
 class DirectoryListing {
 public:
     virtual ~DirectoryListing() = default;
-    // False when the folder cannot be listed at all.
-    virtual bool Open(const std::string& dir) = 0;
+    // Fails when the folder cannot be listed at all.
+    virtual Result Open(const std::string& dir) = 0;
     // False when no entry is left.
     virtual bool Next(DirectoryEntry& entry) = 0;
 };
@@ -26,7 +28,7 @@ class SystemDirectoryListing : public DirectoryListing {
 public:
     SystemDirectoryListing() = default;
     ~SystemDirectoryListing() override;
-    bool Open(const std::string& dir) override;
+    Result Open(const std::string& dir) override;
     bool Next(DirectoryEntry& entry) override;
 
 private:

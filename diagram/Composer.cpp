@@ -32,7 +32,7 @@ public:
     {
         std::string bytes;
         Picture picture;
-        if (ReadRegularFile(path, m_limits.maxFileBytes, bytes) != 0)
+        if (!ReadRegularFile(path, m_limits.maxFileBytes, bytes).ok())
             return picture;
         if (const auto it = m_pictures.find(bytes); it != m_pictures.end())
             return it->second;
@@ -83,11 +83,12 @@ std::string PiecePicturePath(const std::string& appDir, const std::string& name)
     return appDir + "image/" + name;
 }
 
-Composition ComposeDiagram(const std::string& appDir, const BoardGrid& board)
+Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram)
 {
+    diagram = QImage();
     Picture canvas;
-    if (canvas.Load(appDir + "board.png") != 0)
-        return {kBoardLoadFailed, {}};
+    if (Result result = canvas.Load(appDir + "board.png"); !result.ok())
+        return result;
     // Pieces are copied in 32 bits whatever depth the board file has, so a
     // one-bit board still takes coloured pieces; its alpha channel, if any,
     // stays one (ARGB32), and so does the output file's.
@@ -106,7 +107,6 @@ Composition ComposeDiagram(const std::string& appDir, const BoardGrid& board)
             piece.CopyTo(canvas, kDiagramOriginX + kDiagramStep * column, kDiagramOriginY + kDiagramStep * row);
         }
     }
-    Composition result;
-    result.image = std::move(image);
-    return result;
+    diagram = std::move(image);
+    return {};
 }

@@ -2,6 +2,7 @@
 // picture copied onto it.
 #pragma once
 
+#include "base/Result.h"
 #include "board/BoardGrid.h"
 #include "picture/Picture.h"
 
@@ -11,19 +12,12 @@ inline constexpr int kDiagramOriginX = 2;
 inline constexpr int kDiagramOriginY = 10;
 inline constexpr int kDiagramStep = 12;
 
-// 0 on success; kBoardLoadFailed when board.png could not be read.
-inline constexpr int kBoardLoadFailed = 1;
-
-struct Composition {
-    int status = 0;
-    QImage image; // the finished diagram when status is 0
-};
-
 // Loads appDir + "board.png" and copies each cell's picture, read afresh from
-// appDir + "image/" + name, row by row to (2 + 12·c, 10 + 12·r). A piece
-// picture that cannot be loaded, or whose name leads outside the image folder,
-// copies nothing and is not reported.
-Composition ComposeDiagram(const std::string& appDir, const BoardGrid& board);
+// appDir + "image/" + name, row by row to (2 + 12·c, 10 + 12·r), into
+// diagram. A piece picture that cannot be loaded, or whose name leads outside
+// the image folder, copies nothing and is not reported. The only failure is
+// the board's: its load's own result, naming board.png, with diagram null.
+Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram);
 
 // The path of a piece picture, or "" when the name is not safe to open: an
 // absolute path, a ".." step that climbs out of the image folder, or a NUL.

@@ -25,28 +25,35 @@ bool Encode(const QImage& image, std::string& bytes)
 
 } // namespace
 
-int StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged)
+Result StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged)
 {
     std::string bytes;
     if (!Encode(image, bytes))
-        return EINVAL;
-    return staged.Stage(dir + "vesk.png", bytes);
+        return Result::SystemError(EINVAL, dir);
+    Result result = staged.Stage(dir + "vesk.png", bytes);
+    if (!result.ok())
+        result.SetPath(dir); // "vesk.png" only says where to stage; the folder is what failed
+    return result;
 }
 
-DiagramWrite PublishDiagram(const std::string& dir, StagedFile& staged, int from)
+Result PublishDiagram(const std::string& dir, StagedFile& staged, int from, int* number)
 {
     // Each pass starts above the number that was found taken, so the loop
     // ends after at most 10000 attempts whatever else writes to the folder.
     for (;;) {
-        const int number = FindFreeOutputNumber(dir, from);
-        if (number < 0)
-            return {EEXIST, {}};
-        const std::string path = dir + OutputFileName(number);
-        const int status = staged.PublishAs(path);
-        if (status == 0)
-            return {0, path, number};
-        if (status != EEXIST)
-            return {status, {}};
+        int candidate = -1;
+        const Result found = FindFreeOutputName(dir, from, &candidate);
+        if (!found.ok())
+            return found;
+        const std::string& path = found.path();
+        const Result published = staged.PublishAs(path);
+        if (published.ok()) {
+            if (number)
+                *number = candidate;
+            return found;
+        }
+        if (published.error() != EEXIST)
+            return published;
         // The name looked free but is in use: a file created meanwhile (by a
         // second copy of the program, say) or a dangling symbolic link, which
         // the search counts as free. Both are left alone. A directory is
@@ -54,23 +61,23 @@ DiagramWrite PublishDiagram(const std::string& dir, StagedFile& staged, int from
         // every run, so it is reported rather than stepped over.
         struct stat st;
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return {EISDIR, {}};
-        from = number + 1;
+            return Result::SystemError(EISDIR, path);
+        from = candidate + 1;
     }
 }
 
-DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from)
+Result WriteDiagram(const std::string& dir, const QImage& image, int from, int* number)
 {
     StagedFile staged;
-    if (const int status = StageDiagram(dir, image, staged))
-        return {status, {}};
-    return PublishDiagram(dir, staged, from);
+    if (Result result = StageDiagram(dir, image, staged); !result.ok())
+        return result;
+    return PublishDiagram(dir, staged, from, number);
 }
 
-int WriteDiagramTo(const std::string& path, const QImage& image, bool replace)
+Result WriteDiagramTo(const std::string& path, const QImage& image, bool replace)
 {
     std::string bytes;
     if (!Encode(image, bytes))
-        return EINVAL;
+        return Result::SystemError(EINVAL, path);
     return replace ? ReplaceFileAtomically(path, bytes) : CreateFileExclusively(path, bytes);
 }

@@ -7,30 +7,25 @@
 
 #include <string>
 
-struct DiagramWrite {
-    int status = 0; // 0 on success, else an errno value
-    std::string path; // the file written, on success
-    int number = -1; // its number, on success
-};
-
 // Writes image as PNG under the lowest free vesk%04d.png in dir. The file is
 // created exclusively: a name taken between the search and the write (by a
 // second copy of the program, say) is left alone and the next free number is
-// used. No partial file is ever left under a vesk name. ENOSPC-like errors
-// and "no free name" (EEXIST) come back as non-zero status. The search
-// starts at `from`: a caller writing many diagrams in a row passes the
-// number after the last one it wrote, instead of probing every name below
-// it again.
-DiagramWrite WriteDiagram(const std::string& dir, const QImage& image, int from = 0);
+// used. No partial file is ever left under a vesk name. Done names the file
+// written, and *number gets its number when asked for. A failed write comes
+// back as it failed (ENOSPC, say); AllNamesTaken when no name is free. The
+// search starts at `from`: a caller writing many diagrams in a row passes
+// the number after the last one it wrote, instead of probing every name
+// below it again.
+Result WriteDiagram(const std::string& dir, const QImage& image, int from = 0, int* number = nullptr);
 
 // The two halves of WriteDiagram, for a caller that encodes and writes on
 // other threads while names are given out in order on one: StageDiagram
-// writes the PNG under a temporary name in dir (any thread), PublishDiagram
-// gives it the lowest free name at or above `from`. A staged file that is
-// not published is removed with its StagedFile.
-int StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged);
-DiagramWrite PublishDiagram(const std::string& dir, StagedFile& staged, int from = 0);
+// writes the PNG under a temporary name in dir (any thread; a failure names
+// dir), PublishDiagram gives it the lowest free name at or above `from`. A
+// staged file that is not published is removed with its StagedFile.
+Result StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged);
+Result PublishDiagram(const std::string& dir, StagedFile& staged, int from = 0, int* number = nullptr);
 
 // Writes image as PNG to exactly path; replaces an existing file only when
 // replace is true (then atomically), otherwise fails with EEXIST.
-int WriteDiagramTo(const std::string& path, const QImage& image, bool replace);
+Result WriteDiagramTo(const std::string& path, const QImage& image, bool replace);

@@ -45,8 +45,7 @@ int OutputNumber(const char* name)
 
 enum class Entry : unsigned char { None, File, Ask };
 
-} // namespace
-
+// The number of the lowest free name at or above from, or -1 when none is.
 int FindFreeOutputNumber(const std::string& dir, int from)
 {
     int n = from < 0 ? 0 : from;
@@ -82,8 +81,14 @@ int FindFreeOutputNumber(const std::string& dir, int from)
     return -1;
 }
 
-std::string FindFreeOutputName(const std::string& dir, int from)
+} // namespace
+
+Result FindFreeOutputName(const std::string& dir, int from, int* number)
 {
     const int n = FindFreeOutputNumber(dir, from);
-    return n < 0 ? std::string() : dir + OutputFileName(n);
+    if (number)
+        *number = n;
+    if (n < 0)
+        return Result::Failure(Result::Code::AllNamesTaken, dir);
+    return Result::Done(dir + OutputFileName(n));
 }

@@ -1,6 +1,8 @@
 // Zelvanto — naming diagram files: the lowest free vesk%04d.png.
 #pragma once
 
+#include "base/Result.h"
+
 #include <string>
 
 inline constexpr int kOutputNameCount = 10000;
@@ -12,9 +14,7 @@ std::string OutputFileName(int number);
 // fails for any reason counts as "does not exist".
 bool FileExists(const std::string& path);
 
-// dir + the lowest-numbered free name at or above `from`, or "" when every
-// one of the 10000 names is taken. dir ends in '/'.
-std::string FindFreeOutputName(const std::string& dir, int from = 0);
-
-// The number of that name, or -1 when none is free.
-int FindFreeOutputNumber(const std::string& dir, int from = 0);
+// The lowest-numbered free name at or above `from`: done, naming dir + that
+// name, with its number in *number when asked for; AllNamesTaken, naming dir,
+// when every one of the 10000 names is taken. dir ends in '/'.
+Result FindFreeOutputName(const std::string& dir, int from = 0, int* number = nullptr);

@@ -1,6 +1,6 @@
 // Fuzzes the picture path of a diagram: the input is split at the part
 // marker into board.png and one piece picture, both written into a scratch
-// application folder. Composing must either fail with its one status or give
+// application folder. Composing must either fail for the board or give
 // a picture the size of the board; a finished diagram must encode to a PNG
 // that decodes to the same pixels.
 #include "board/BoardGrid.h"
@@ -66,25 +66,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PutFile(dir + "board.png", parts[0]);
     PutFile(dir + "image/piece.png", parts.size() > 1 ? parts[1] : std::string());
 
-    const Composition result = ComposeDiagram(dir, board);
-    if (result.status != 0) {
-        Check(result.status == kBoardLoadFailed, "composition fails only for the board");
+    QImage diagram;
+    const Result result = ComposeDiagram(dir, board, diagram);
+    Picture boardPicture;
+    const Result boardLoad = boardPicture.LoadFromBytes(parts[0]);
+    if (!result.ok()) {
+        Check(result.path() == dir + "board.png", "composition fails only for the board");
+        Check(result.code() == boardLoad.code(), "composition fails as the board's load does");
+        Check(diagram.isNull(), "a failed composition gives no diagram");
         return 0;
     }
-    Picture boardPicture;
-    Check(boardPicture.LoadFromBytes(parts[0]) == 0, "a board that composed also loads");
-    Check(result.image.size() == boardPicture.image().size(), "the diagram has the board's size");
-    Check(result.image.format() == QImage::Format_ARGB32 || result.image.format() == QImage::Format_RGB32,
+    Check(boardLoad.ok(), "a board that composed also loads");
+    Check(diagram.size() == boardPicture.image().size(), "the diagram has the board's size");
+    Check(diagram.format() == QImage::Format_ARGB32 || diagram.format() == QImage::Format_RGB32,
           "the diagram is 32-bit");
 
     // Encoding is only checked on small diagrams, so the fuzzer's time goes
     // into the decoders rather than into deflating large pictures.
-    if (static_cast<qint64>(result.image.width()) * result.image.height() <= 128 * 128) {
-        const QByteArray png = EncodePng(result.image);
+    if (static_cast<qint64>(diagram.width()) * diagram.height() <= 128 * 128) {
+        const QByteArray png = EncodePng(diagram);
         Check(!png.isEmpty(), "a diagram encodes");
         QImage decoded;
         Check(decoded.loadFromData(png, "png"), "the encoded diagram decodes");
-        Check(SamePixels(decoded, result.image), "the PNG holds the diagram's pixels");
+        Check(SamePixels(decoded, diagram), "the PNG holds the diagram's pixels");
     }
     return 0;
 }

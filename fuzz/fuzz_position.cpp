@@ -1,5 +1,5 @@
 // Fuzzes the position-file reader: any bytes either decode into exactly 81
-// names or fail with the one "line too long" status. Also checks the two
+// names or fail with the one "line too long" result, naming a line. Also checks the two
 // properties the program relies on when it loads and saves:
 //  - reading the bytes from a file gives what decoding them in memory gives
 //    (the file reader stops early and must not change the outcome);
@@ -38,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> names{"untouched"};
-    const int status = ParsePosition(bytes, names);
-    Check(status == kPositionOk || status == kPositionLineTooLong, "status is success or line too long");
-    if (status != kPositionOk) {
+    const Result parsed = ParsePosition(bytes, names);
+    Check(parsed.ok() || parsed.code() == Result::Code::LineTooLong, "the result is success or line too long");
+    if (!parsed.ok()) {
+        Check(parsed.line() >= 1 && parsed.line() <= 81, "a line too long is one of the 81 lines");
         Check(names == std::vector<std::string>{"untouched"}, "a failed parse leaves the names alone");
     } else {
         Check(names.size() == 81, "a successful parse gives 81 names");
@@ -49,15 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = ScratchAppDir() + "position.txt";
     PutFile(path, bytes);
     std::vector<std::string> fromFile{"untouched"};
-    Check(ReadPositionFile(path, fromFile) == status, "file and memory give the same status");
-    if (status == kPositionOk)
+    const Result read = ReadPositionFile(path, fromFile);
+    Check(read.code() == parsed.code() && read.line() == parsed.line(), "file and memory give the same result");
+    if (parsed.ok())
         Check(fromFile == names, "file and memory give the same names");
 
-    if (status == kPositionOk) {
+    if (parsed.ok()) {
         PositionEncoding used;
         const std::string saved = EncodePosition(names, &used);
         std::vector<std::string> reloaded;
-        Check(ParsePosition(saved, reloaded) == kPositionOk, "a saved position loads");
+        Check(ParsePosition(saved, reloaded).ok(), "a saved position loads");
         Check(reloaded.size() == 81, "a saved position loads as 81 names");
         if (std::all_of(names.begin(), names.end(), IsText))
             Check(reloaded == names, "a saved position loads as the same names");

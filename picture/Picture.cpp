@@ -12,10 +12,16 @@
 
 namespace {
 
-bool WithinLimits(const QSize& size, const PictureLimits& limits)
+// Why a picture of this size is refused, or Ok. A picture without any pixel
+// is not over a limit, it is simply not a picture.
+Result::Code SizeCheck(const QSize& size, const PictureLimits& limits)
 {
-    return size.width() > 0 && size.height() > 0 && size.width() <= limits.maxSide && size.height() <= limits.maxSide &&
-        static_cast<qint64>(size.width()) * size.height() <= limits.maxPixels;
+    if (size.width() <= 0 || size.height() <= 0)
+        return Result::Code::NotAPicture;
+    if (size.width() > limits.maxSide || size.height() > limits.maxSide ||
+        static_cast<qint64>(size.width()) * size.height() > limits.maxPixels)
+        return Result::Code::TooLarge;
+    return Result::Code::Ok;
 }
 
 // Qt's own ceiling on what one decode may allocate, in MiB. Eight bytes a
@@ -66,26 +72,29 @@ QImage::Format WorkingFormat(const QImage& image)
 
 } // namespace
 
-int Picture::Load(const std::string& path, const PictureLimits& limits)
+Result Picture::Load(const std::string& path, const PictureLimits& limits)
 {
     m_image = QImage();
     std::string bytes;
-    if (const int status = ReadRegularFile(path, limits.maxFileBytes, bytes))
-        return status;
-    return LoadFromBytes(bytes, limits);
+    if (Result result = ReadRegularFile(path, limits.maxFileBytes, bytes); !result.ok())
+        return result;
+    Result result = LoadFromBytes(bytes, limits);
+    if (!result.ok())
+        result.SetPath(path);
+    return result;
 }
 
-int Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& limits)
+Result Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& limits)
 {
     m_image = QImage();
     if (bytes.size() > limits.maxFileBytes)
-        return EFBIG;
+        return Result::Failure(Result::Code::TooLarge);
     if (!PngChunksFit(bytes))
-        return EINVAL;
+        return Result::Failure(Result::Code::NotAPicture);
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
-        return EIO;
+        return Result::SystemError(EIO);
     QImageReader reader(&buffer);
     // Left to guess, the reader asks every image-format plugin whether it
     // knows the data, loading each one (and its libraries) on first use; a
@@ -99,17 +108,18 @@ int Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& limits
     // The size the header declares is checked before anything is decoded: a
     // few hundred bytes can claim a picture of gigabytes.
     const QSize declared = reader.size();
-    if (declared.isValid() && !WithinLimits(declared, limits))
-        return EFBIG;
+    if (const Result::Code refused = declared.isValid() ? SizeCheck(declared, limits) : Result::Code::Ok;
+        refused != Result::Code::Ok)
+        return Result::Failure(refused);
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        return EINVAL;
+        return Result::Failure(Result::Code::NotAPicture);
     // A format that declares no size, or declares one and decodes another,
     // is held to the same limits afterwards.
-    if (!WithinLimits(image.size(), limits))
-        return EFBIG;
+    if (const Result::Code refused = SizeCheck(image.size(), limits); refused != Result::Code::Ok)
+        return Result::Failure(refused);
     m_image = std::move(image);
-    return 0;
+    return {};
 }
 
 // Copying follows what a bit-block copy does between device-independent

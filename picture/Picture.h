@@ -1,6 +1,8 @@
 // Zelvanto — our picture layer over QImage: load with limits, copy.
 #pragma once
 
+#include "base/Result.h"
+
 #include <QImage>
 
 #include <string>
@@ -13,17 +15,18 @@ struct PictureLimits {
     qint64 maxPixels = 16ll * 1024 * 1024;
 };
 
-// One picture: either loaded (a decoded image) or empty. Status codes are 0
-// for success and non-zero for failure; callers test only that.
+// One picture: either loaded (a decoded image) or empty.
 class Picture {
 public:
     Picture() = default;
 
     // Decodes path into this picture; on failure the picture is empty. Only
     // a regular file within the limits is read, and it is read without
-    // blocking, so a FIFO or device never hangs the caller.
-    int Load(const std::string& path, const PictureLimits& limits = {});
-    int LoadFromBytes(const std::string& bytes, const PictureLimits& limits = {});
+    // blocking, so a FIFO or device never hangs the caller. A picture over
+    // the limits fails with TooLarge, bytes that do not decode (or decode to
+    // no pixels at all) with NotAPicture; a failure of Load names path.
+    Result Load(const std::string& path, const PictureLimits& limits = {});
+    Result LoadFromBytes(const std::string& bytes, const PictureLimits& limits = {});
 
     bool IsNull() const { return m_image.isNull(); }
     int GetWidth() const { return m_image.width(); }

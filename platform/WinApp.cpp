@@ -2,6 +2,7 @@
 #include "platform/WinApp.h"
 
 #include "base/AppDir.h"
+#include "platform/Dialog.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -40,6 +41,16 @@ bool CWinApp::InitInstance() { return true; }
 
 void CWinApp::SetRegistryKey(const QString& key) { QCoreApplication::setOrganizationName(key); }
 
+int CWinApp::RunMainDialog(CDialog& dialog)
+{
+    m_pMainWnd = &dialog;
+    const int code = dialog.DoModal();
+    m_pMainWnd = nullptr;
+    if (code == -1)
+        m_mainDialogFailed = true;
+    return code;
+}
+
 int CWinApp::Run(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -58,6 +69,7 @@ int CWinApp::Run(int argc, char** argv)
     // happening: /dev/null is not a folder.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null/zelvanto"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null/zelvanto"));
+    m_mainDialogFailed = false;
     InitInstance();
-    return 0;
+    return m_mainDialogFailed ? 1 : 0;
 }

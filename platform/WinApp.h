@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class CDialog;
 class QWidget;
 
 class CWinApp {
@@ -15,7 +16,8 @@ public:
 
     // Creates the QApplication, names the application after the executable,
     // then runs InitInstance(). No event loop runs afterwards: the program
-    // ends when InitInstance() returns, with exit status 0.
+    // ends when InitInstance() returns, with exit status 0, or 1 when its
+    // main dialog could not be created (see RunMainDialog).
     int Run(int argc, char** argv);
 
     // The framework's own start-up work.
@@ -31,8 +33,15 @@ public:
 
     static CWinApp* Instance();
 
+protected:
+    // Runs dialog modally as the main window and returns its end code. A
+    // dialog that cannot be created (-1: its template is missing) is kept in
+    // mind, so that the program does not end as if all went well.
+    int RunMainDialog(CDialog& dialog);
+
 private:
     static CWinApp* s_instance;
+    bool m_mainDialogFailed = false;
 };
 
 QWidget* AfxGetMainWnd();

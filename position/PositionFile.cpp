@@ -134,7 +134,7 @@ bool EncodeCp932(const Converter& toCp932, std::string_view name, std::string& o
 // The bytes of the text that a reader takes: everything before the first
 // 0x1A, and of that no more than the first 81 lines.
 struct SplitResult {
-    int status = kPositionOk;
+    Result result;
     std::vector<std::string_view> lines;
 };
 
@@ -149,7 +149,7 @@ SplitResult SplitLines(std::string_view text)
         if (lf != std::string_view::npos && end > pos && text[end - 1] == '\r')
             --end;
         if (end - pos > kMaxPositionLineBytes) {
-            result.status = kPositionLineTooLong;
+            result.result = Result::Failure(Result::Code::LineTooLong, {}, static_cast<int>(result.lines.size()) + 1);
             return result;
         }
         result.lines.push_back(text.substr(pos, end - pos));
@@ -162,13 +162,13 @@ SplitResult SplitLines(std::string_view text)
 // the 81st line feed or the first 0x1A, or until the current line is already
 // too long. However large the file, that is at most 81 lines of 64 KiB plus
 // one read buffer.
-int ReadPositionText(const std::string& path, std::string& text)
+Result ReadPositionText(const std::string& path, std::string& text)
 {
     text.clear();
     int fd = -1;
-    int status = OpenRegularFile(path, fd);
-    if (status)
-        return status;
+    Result result = OpenRegularFile(path, fd);
+    if (!result.ok())
+        return result;
     size_t lineStart = 0;
     int lineFeeds = 0;
     bool done = false;
@@ -176,7 +176,7 @@ int ReadPositionText(const std::string& path, std::string& text)
         const size_t scanFrom = text.size();
         const ssize_t n = ReadMore(fd, text);
         if (n < 0) {
-            status = errno;
+            result = Result::SystemError(errno, path);
             break;
         }
         if (n == 0)
@@ -202,18 +202,18 @@ int ReadPositionText(const std::string& path, std::string& text)
             done = true;
     }
     ::close(fd);
-    if (status)
+    if (!result.ok())
         text.clear();
-    return status;
+    return result;
 }
 
 } // namespace
 
-int ParsePosition(const std::string& bytes, std::vector<std::string>& names)
+Result ParsePosition(const std::string& bytes, std::vector<std::string>& names)
 {
     const SplitResult split = SplitLines(bytes);
-    if (split.status != kPositionOk)
-        return split.status;
+    if (!split.result.ok())
+        return split.result;
 
     bool utf8 = true;
     for (const std::string_view line : split.lines)
@@ -229,7 +229,7 @@ int ParsePosition(const std::string& bytes, std::vector<std::string>& names)
             decoded[i] = DecodeCp932(fromCp932, split.lines[i]);
     }
     names.swap(decoded);
-    return kPositionOk;
+    return {};
 }
 
 std::string EncodePosition(const std::vector<std::string>& names, PositionEncoding* used)
@@ -269,29 +269,36 @@ std::string EncodePosition(const std::vector<std::string>& names, PositionEncodi
     return utf8;
 }
 
-int ReadPositionFile(const std::string& path, std::vector<std::string>& names)
+Result ReadPositionFile(const std::string& path, std::vector<std::string>& names)
 {
     std::string text;
-    if (const int status = ReadPositionText(path, text))
-        return status;
-    return ParsePosition(text, names);
+    if (Result result = ReadPositionText(path, text); !result.ok())
+        return result;
+    Result result = ParsePosition(text, names);
+    if (!result.ok())
+        result.SetPath(path);
+    return result;
 }
 
-int WritePositionFile(const std::string& path, const std::vector<std::string>& names)
+Result WritePositionFile(const std::string& path, const std::vector<std::string>& names)
 {
+    const auto unreadable = [&path](size_t index) {
+        return Result::Failure(Result::Code::NameUnreadable, path, static_cast<int>(index) + 1);
+    };
     // A name the reader would not give back whole is refused rather than
     // written: a line feed would split it and shift every later cell, a
     // 0x1A would end the text there, and an over-long line fails the load.
-    for (const std::string& name : names) {
-        if (name.find('\n') != std::string::npos || name.find(kEndOfText) != std::string::npos)
-            return EINVAL;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].find('\n') != std::string::npos || names[i].find(kEndOfText) != std::string::npos)
+            return unreadable(i);
     }
     const std::string bytes = EncodePosition(names);
     // Measured as written: a name may take fewer bytes in CP932 than here.
-    for (size_t start = 0; start < bytes.size();) {
+    size_t line = 0;
+    for (size_t start = 0; start < bytes.size(); ++line) {
         const size_t end = bytes.find('\n', start);
         if (end - start - 1 > kMaxPositionLineBytes) // the line less its CR
-            return EINVAL;
+            return unreadable(line);
         start = end + 1;
     }
     return ReplaceFileAtomically(path, bytes);

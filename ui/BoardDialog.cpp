@@ -186,17 +186,17 @@ void CBoardDialog::OnClearBoard()
 
 void CBoardDialog::OnCreateDiagram()
 {
-    const Composition composition = ComposeDiagram(g_appDir, m_board);
-    if (composition.status != 0) {
+    QImage diagram;
+    if (!ComposeDiagram(g_appDir, m_board, diagram).ok()) {
         AfxMessageBox(QStringLiteral("盤面画像を開けませんでした"));
         return;
     }
-    const DiagramWrite written = WriteDiagram(g_appDir, composition.image);
-    if (written.status != 0) {
+    const Result written = WriteDiagram(g_appDir, diagram);
+    if (!written.ok()) {
         AfxMessageBox(QStringLiteral("盤面画像を保存できませんでした"));
         return;
     }
-    AfxMessageBox("画像ファイルを出力しました : " + written.path);
+    AfxMessageBox("画像ファイルを出力しました : " + written.path());
 }
 
 void CBoardDialog::OnSavePosition()
@@ -205,7 +205,7 @@ void CBoardDialog::OnSavePosition()
     if (dialog.DoModal() != IDOK)
         return;
     const std::string path = dialog.GetPathName();
-    if (WritePositionFile(path, ToCellNames(m_board)) != 0)
+    if (!WritePositionFile(path, ToCellNames(m_board)).ok())
         AfxMessageBox("ファイルを保存できませんでした : " + path);
 }
 
@@ -218,7 +218,7 @@ void CBoardDialog::OnLoadPosition()
     std::vector<std::string> names;
     // The whole file is read and decoded before the board changes, so a
     // file that fails leaves the board exactly as it was.
-    if (ReadPositionFile(path, names) != 0) {
+    if (!ReadPositionFile(path, names).ok()) {
         AfxMessageBox("ファイルを開けませんでした : " + path);
         return;
     }

@@ -102,19 +102,19 @@ std::string TargetName(Writer writer)
     }
 }
 
-int RunWriter(Writer writer, const std::string& dir)
+Result RunWriter(Writer writer, const std::string& dir)
 {
     switch (writer) {
     case Writer::PositionSave:
         return WritePositionFile(dir + TargetName(writer), SampleNames());
     case Writer::NumberedDiagram:
-        return WriteDiagram(dir, Sample()).status;
+        return WriteDiagram(dir, Sample());
     case Writer::DiagramReplace:
         return WriteDiagramTo(dir + TargetName(writer), Sample(), true);
     case Writer::DiagramNew:
         return WriteDiagramTo(dir + TargetName(writer), Sample(), false);
     }
-    return -1;
+    return Result::SystemError(ENOSYS);
 }
 
 // Whether path holds the complete result of the writer.
@@ -122,7 +122,7 @@ bool HoldsResult(Writer writer, const std::string& path)
 {
     if (writer == Writer::PositionSave) {
         std::vector<std::string> names;
-        return ReadPositionFile(path, names) == 0 && names == SampleNames();
+        return ReadPositionFile(path, names).ok() && names == SampleNames();
     }
     QImage image;
     return image.load(QString::fromStdString(path), "png") && image.convertToFormat(QImage::Format_RGB32) == Sample();
@@ -149,7 +149,7 @@ void TestFaultInjection::writeUnderFault_data()
 {
     QTest::addColumn<Writer>("writer");
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status"); // the errno a failure carries, or 0 for success
     QTest::addColumn<QString>("created"); // the name a successful write adds
 
     const struct {
@@ -227,7 +227,9 @@ void TestFaultInjection::writeUnderFault()
 
     {
         ScopedFileSystemCalls scope(calls);
-        QCOMPARE(RunWriter(writer, folder.path), status);
+        const Result result = RunWriter(writer, folder.path);
+        QCOMPARE(result.error(), status);
+        QCOMPARE(result.ok(), status == 0);
     }
 
     QCOMPARE(ReadFile(old), std::string("old contents"));

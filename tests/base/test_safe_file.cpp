@@ -1,6 +1,7 @@
 // Reading and writing files without hanging, partial files or clobbering.
 #include "base/SafeFile.h"
 #include "support/FileTestSupport.h"
+#include "support/ResultTestSupport.h"
 
 #include <QtTest>
 
@@ -62,7 +63,7 @@ void TestSafeFile::replaceFailureKeepsOldFile()
     calls.error = error;
     calls.maxWrite = 3; // short writes: a writer that ignores the count loses bytes
     ScopedFileSystemCalls scope(calls);
-    QCOMPARE(ReplaceFileAtomically(target, kNewContent), error);
+    QCOMPARE(ReplaceFileAtomically(target, kNewContent), Result::SystemError(error, target));
     QCOMPARE(ReadFile(target), std::string("old"));
     QCOMPARE(FolderEntries(folder.path), QStringList{"局面 1.txt"});
 }
@@ -76,13 +77,13 @@ void TestSafeFile::replaceWritesWholeFileAndKeepsMode()
     InjectedCalls shortWrites;
     shortWrites.maxWrite = 3;
     ScopedFileSystemCalls scope(shortWrites);
-    QCOMPARE(ReplaceFileAtomically(target, kNewContent), 0);
+    QCOMPARE(ReplaceFileAtomically(target, kNewContent), Result());
     QCOMPARE(ReadFile(target), kNewContent);
     struct stat st;
     QVERIFY(::stat(target.c_str(), &st) == 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0640));
     // A name that does not exist yet is simply created.
-    QCOMPARE(ReplaceFileAtomically(folder.path + "fresh.txt", "x"), 0);
+    QCOMPARE(ReplaceFileAtomically(folder.path + "fresh.txt", "x"), Result());
     QCOMPARE(ReadFile(folder.path + "fresh.txt"), std::string("x"));
     QCOMPARE(FolderEntries(folder.path), (QStringList{"fresh.txt", "pos.txt"}));
 }
@@ -103,14 +104,14 @@ void TestSafeFile::replaceRefusesReadOnlyFile()
         if (child == 0) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(255);
-            ::_exit(ReplaceFileAtomically(target, kNewContent) & 0xff);
+            ::_exit(ReplaceFileAtomically(target, kNewContent).error() & 0xff);
         }
         int wstatus = 0;
         QCOMPARE(::waitpid(child, &wstatus, 0), child);
         QVERIFY(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) != 255);
         status = WEXITSTATUS(wstatus);
     } else {
-        status = ReplaceFileAtomically(target, kNewContent);
+        status = ReplaceFileAtomically(target, kNewContent).error();
     }
     QCOMPARE(status, EACCES);
     QCOMPARE(ReadFile(target), std::string("keep me"));
@@ -124,7 +125,7 @@ void TestSafeFile::replaceFollowsSymbolicLink()
     WriteFile(folder.path + "data/real.txt", "old");
     const std::string link = folder.path + "current";
     QVERIFY(::symlink("data/real.txt", link.c_str()) == 0);
-    QCOMPARE(ReplaceFileAtomically(link, kNewContent), 0);
+    QCOMPARE(ReplaceFileAtomically(link, kNewContent), Result());
     struct stat st;
     QVERIFY(::lstat(link.c_str(), &st) == 0);
     QVERIFY(S_ISLNK(st.st_mode));
@@ -135,16 +136,16 @@ void TestSafeFile::replaceFollowsSymbolicLink()
 void TestSafeFile::replaceRefusesTarget_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("error");
-    QTest::newRow("directory") << "dir" << EISDIR;
-    QTest::newRow("FIFO") << "fifo" << EINVAL;
-    QTest::newRow("link to itself") << "loop" << ELOOP;
+    QTest::addColumn<Result>("expected"); // about the target
+    QTest::newRow("directory") << "dir" << Result::SystemError(EISDIR);
+    QTest::newRow("FIFO") << "fifo" << Result::Failure(Result::Code::NotRegularFile);
+    QTest::newRow("link to itself") << "loop" << Result::SystemError(ELOOP);
 }
 
 void TestSafeFile::replaceRefusesTarget()
 {
     QFETCH(QString, kind);
-    QFETCH(int, error);
+    QFETCH(Result, expected);
     Folder folder;
     const std::string target = folder.path + "target";
     if (kind == "dir")
@@ -155,7 +156,7 @@ void TestSafeFile::replaceRefusesTarget()
         QVERIFY(::symlink("target", target.c_str()) == 0);
     struct stat before;
     QVERIFY(::lstat(target.c_str(), &before) == 0);
-    QCOMPARE(ReplaceFileAtomically(target, kNewContent), error);
+    QCOMPARE(ReplaceFileAtomically(target, kNewContent), expected.SetPath(target));
     struct stat after;
     QVERIFY(::lstat(target.c_str(), &after) == 0);
     QCOMPARE(after.st_ino, before.st_ino);
@@ -182,7 +183,7 @@ void TestSafeFile::createRefusesTakenName()
         QVERIFY(::mkdir(target.c_str(), 0755) == 0);
     else
         QVERIFY(::symlink("elsewhere.png", target.c_str()) == 0);
-    QCOMPARE(CreateFileExclusively(target, kNewContent), EEXIST);
+    QCOMPARE(CreateFileExclusively(target, kNewContent), Result::SystemError(EEXIST, target));
     if (kind == "file")
         QCOMPARE(ReadFile(target), std::string("old"));
     // Nothing written through the link, and no temporary file left behind.
@@ -198,13 +199,13 @@ void TestSafeFile::createPublishesCompleteFileOrNothing()
         calls.failing = "write";
         calls.error = ENOSPC;
         ScopedFileSystemCalls scope(calls);
-        QCOMPARE(CreateFileExclusively(target, kNewContent), ENOSPC);
+        QCOMPARE(CreateFileExclusively(target, kNewContent), Result::SystemError(ENOSPC, target));
     }
     QVERIFY(FolderEntries(folder.path).isEmpty());
     InjectedCalls shortWrites;
     shortWrites.maxWrite = 3;
     ScopedFileSystemCalls scope(shortWrites);
-    QCOMPARE(CreateFileExclusively(target, kNewContent), 0);
+    QCOMPARE(CreateFileExclusively(target, kNewContent), Result());
     QCOMPARE(ReadFile(target), kNewContent);
     QCOMPARE(FolderEntries(folder.path), QStringList{"vesk0001.png"});
 }
@@ -212,18 +213,18 @@ void TestSafeFile::createPublishesCompleteFileOrNothing()
 void TestSafeFile::readRegularFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("error");
-    QTest::newRow("FIFO without a writer") << "fifo" << EINVAL;
-    QTest::newRow("directory") << "dir" << EISDIR;
-    QTest::newRow("one byte over the limit") << "over" << EFBIG;
-    QTest::newRow("missing") << "missing" << ENOENT;
-    QTest::newRow("exactly at the limit") << "at-limit" << 0;
+    QTest::addColumn<Result>("expected"); // about the file, when it fails
+    QTest::newRow("FIFO without a writer") << "fifo" << Result::Failure(Result::Code::NotRegularFile);
+    QTest::newRow("directory") << "dir" << Result::SystemError(EISDIR);
+    QTest::newRow("one byte over the limit") << "over" << Result::Failure(Result::Code::TooLarge);
+    QTest::newRow("missing") << "missing" << Result::SystemError(ENOENT);
+    QTest::newRow("exactly at the limit") << "at-limit" << Result();
 }
 
 void TestSafeFile::readRegularFile()
 {
     QFETCH(QString, kind);
-    QFETCH(int, error);
+    QFETCH(Result, expected);
     const size_t limit = 16;
     Folder folder;
     const std::string path = folder.path + "局面.txt";
@@ -236,8 +237,10 @@ void TestSafeFile::readRegularFile()
     else if (kind == "at-limit")
         WriteFile(path, std::string(limit, 'x'));
     std::string contents = "stale";
-    QCOMPARE(ReadRegularFile(path, limit, contents), error);
-    QCOMPARE(contents, error ? std::string() : std::string(limit, 'x'));
+    if (!expected.ok())
+        expected.SetPath(path);
+    QCOMPARE(ReadRegularFile(path, limit, contents), expected);
+    QCOMPARE(contents, expected.ok() ? std::string(limit, 'x') : std::string());
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -85,10 +85,10 @@ public:
         : m_entries(std::move(entries))
     {
     }
-    bool Open(const std::string&) override
+    Result Open(const std::string&) override
     {
         m_next = 0;
-        return true;
+        return {};
     }
     bool Next(DirectoryEntry& entry) override
     {

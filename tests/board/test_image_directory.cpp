@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 namespace {
@@ -18,11 +19,11 @@ public:
         , m_entries(std::move(entries))
     {
     }
-    bool Open(const std::string& dir) override
+    Result Open(const std::string& dir) override
     {
         openedDir = dir;
         m_next = 0;
-        return m_opens;
+        return m_opens ? Result() : Result::SystemError(EACCES, dir);
     }
     bool Next(DirectoryEntry& entry) override
     {
@@ -204,9 +205,9 @@ void TestImageDirectory::missingOrNonFolderGivesNothing()
     QVERIFY(EnumerateImageFiles(app).empty());
 
     SystemDirectoryListing listing;
-    QVERIFY(!listing.Open(app + "image/"));
-    QVERIFY(!listing.Open(std::string()));
-    QVERIFY(!listing.Open(app + std::string("\0x", 2)));
+    QVERIFY(!listing.Open(app + "image/").ok());
+    QVERIFY(!listing.Open(std::string()).ok());
+    QVERIFY(!listing.Open(app + std::string("\0x", 2)).ok());
     DirectoryEntry entry;
     QVERIFY(!listing.Next(entry));
 }

@@ -2,6 +2,7 @@
 // showing through wherever no picture could be loaded, and piece names that
 // must not reach outside the image folder.
 #include "diagram/Composer.h"
+#include "support/ResultTestSupport.h"
 
 #include <QtTest>
 
@@ -214,10 +215,10 @@ void TestComposer::composesPixelExactly()
         grid[p.column][p.row] = p.name.toStdString();
     }
 
-    const Composition result = ComposeDiagram(app.toStdString(), grid);
-    QCOMPARE(result.status, 0);
-    QCOMPARE(result.image.hasAlphaChannel(), board.hasAlphaChannel());
-    const QString difference = FirstDifference(result.image, Expected(app, placements));
+    QImage diagram;
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram), Result());
+    QCOMPARE(diagram.hasAlphaChannel(), board.hasAlphaChannel());
+    const QString difference = FirstDifference(diagram, Expected(app, placements));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -229,14 +230,15 @@ void TestComposer::boardThatCannotBeLoaded()
     BoardGrid grid = EmptyBoard();
     grid[0][0] = "small.png";
 
-    Composition result = ComposeDiagram(app.toStdString(), grid);
-    QCOMPARE(result.status, kBoardLoadFailed);
-    QVERIFY(result.image.isNull());
+    const std::string board = app.toStdString() + "board.png";
+    QImage diagram(4, 4, QImage::Format_RGB32); // a failed composition must not leave this
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram), Result::SystemError(ENOENT, board));
+    QVERIFY(diagram.isNull());
 
     WriteText(app + "board.png", "GIF89a but not really");
-    result = ComposeDiagram(app.toStdString(), grid);
-    QCOMPARE(result.status, kBoardLoadFailed);
-    QVERIFY(result.image.isNull());
+    diagram = QImage(4, 4, QImage::Format_RGB32);
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram), Result::Failure(Result::Code::NotAPicture, board));
+    QVERIFY(diagram.isNull());
 }
 
 void TestComposer::picturesAreReadAfreshEachRun()
@@ -248,11 +250,14 @@ void TestComposer::picturesAreReadAfreshEachRun()
     BoardGrid grid = EmptyBoard();
     grid[2][6] = "p.png";
     grid[3][6] = "p.png";
-    QCOMPARE(ComposeDiagram(app.toStdString(), grid).image.pixel(26, 82), Pattern(12, 12, 1).pixel(0, 0));
+    QImage first;
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, first), Result());
+    QCOMPARE(first.pixel(26, 82), Pattern(12, 12, 1).pixel(0, 0));
 
     WritePng(app + "image/p.png", Pattern(12, 12, 2));
     WritePng(app + "board.png", Pattern(122, 120, 3));
-    const QImage second = ComposeDiagram(app.toStdString(), grid).image;
+    QImage second;
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, second), Result());
     QCOMPARE(second.pixel(26, 82), Pattern(12, 12, 2).pixel(0, 0));
     QCOMPARE(second.pixel(38 + 11, 82 + 11), Pattern(12, 12, 2).pixel(11, 11));
     QCOMPARE(second.pixel(0, 0), Pattern(122, 120, 3).pixel(0, 0));

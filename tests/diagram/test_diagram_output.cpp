@@ -4,6 +4,7 @@
 #include "diagram/DiagramWriter.h"
 #include "support/FileTestSupport.h"
 #include "diagram/OutputName.h"
+#include "support/ResultTestSupport.h"
 
 #include <QtTest>
 
@@ -127,8 +128,10 @@ void TestDiagramOutput::findsLowestFreeName()
             Touch(base + entry);
         }
     }
-    const std::string found = FindFreeOutputName(base.toStdString(), from);
-    QCOMPARE(QString::fromStdString(found), expected.isEmpty() ? QString() : base + expected);
+    const Result found = FindFreeOutputName(base.toStdString(), from);
+    QCOMPARE(found,
+             expected.isEmpty() ? Result::Failure(Result::Code::AllNamesTaken, base.toStdString())
+                                : Result::Done((base + expected).toStdString()));
     QCOMPARE(FolderEntries(base).size(), files.size()); // the search changes nothing
 }
 
@@ -139,9 +142,9 @@ void TestDiagramOutput::allNamesTaken()
     for (int n = 0; n < kOutputNameCount; ++n)
         Touch(base + QString::asprintf("vesk%04d.png", n));
 
-    QCOMPARE(FindFreeOutputName(base.toStdString()), std::string());
-    const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
-    QCOMPARE(result.status, EEXIST);
+    const Result allTaken = Result::Failure(Result::Code::AllNamesTaken, base.toStdString());
+    QCOMPARE(FindFreeOutputName(base.toStdString()), allTaken);
+    QCOMPARE(WriteDiagram(base.toStdString(), Sample()), allTaken);
     QCOMPARE(FolderEntries(base).size(), kOutputNameCount);
 }
 
@@ -151,15 +154,15 @@ void TestDiagramOutput::writesLowestFreeNameAndFillsGaps()
     const std::string base = dir.path().toStdString() + "/";
     const QImage image = Sample();
     for (int n = 0; n < 5; ++n) {
-        const DiagramWrite result = WriteDiagram(base, image);
-        QCOMPARE(result.status, 0);
-        QCOMPARE(result.path, base + OutputFileName(n));
+        int number = -1;
+        QCOMPARE(WriteDiagram(base, image, 0, &number), Result::Done(base + OutputFileName(n)));
+        QCOMPARE(number, n);
     }
     VerifyHolds(QString::fromStdString(base + "vesk0003.png"), image);
 
     QVERIFY(QFile::remove(QString::fromStdString(base + "vesk0002.png")));
-    QCOMPARE(WriteDiagram(base, image).path, base + "vesk0002.png");
-    QCOMPARE(WriteDiagram(base, image).path, base + "vesk0005.png");
+    QCOMPARE(WriteDiagram(base, image), Result::Done(base + "vesk0002.png"));
+    QCOMPARE(WriteDiagram(base, image), Result::Done(base + "vesk0005.png"));
     QCOMPARE(FolderEntries(dir.path()).size(), 6); // no temporary file left behind
 }
 
@@ -182,9 +185,7 @@ void TestDiagramOutput::nameTakenBetweenSearchAndWriteIsLeftAlone()
     };
     ScopedFileSystemCalls scope(calls);
 
-    const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
-    QCOMPARE(result.status, 0);
-    QCOMPARE(QString::fromStdString(result.path), base + "vesk0002.png");
+    QCOMPARE(WriteDiagram(base.toStdString(), Sample()), Result::Done((base + "vesk0002.png").toStdString()));
     QCOMPARE(links, 2);
     QCOMPARE(Contents(base + "vesk0000.png"), QByteArray("first"));
     QCOMPARE(Contents(base + "vesk0001.png"), QByteArray("the other copy's"));
@@ -198,9 +199,7 @@ void TestDiagramOutput::danglingLinkIsSteppedOverNotFollowed()
     const QString base = dir.path() + "/";
     QVERIFY(QFile::link(base + "elsewhere.png", base + "vesk0000.png"));
 
-    const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
-    QCOMPARE(result.status, 0);
-    QCOMPARE(QString::fromStdString(result.path), base + "vesk0001.png");
+    QCOMPARE(WriteDiagram(base.toStdString(), Sample()), Result::Done((base + "vesk0001.png").toStdString()));
     QVERIFY(!QFileInfo::exists(base + "elsewhere.png"));
     QVERIFY(QFileInfo(base + "vesk0000.png").isSymLink());
 }
@@ -213,9 +212,8 @@ void TestDiagramOutput::directoryUnderTheChosenNameFails()
     const QString base = dir.path() + "/";
     QVERIFY(QDir().mkdir(base + "vesk0000.png"));
     for (int run = 0; run < 2; ++run) {
-        const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
-        QVERIFY(result.status != 0);
-        QVERIFY(result.path.empty());
+        QCOMPARE(WriteDiagram(base.toStdString(), Sample()),
+                 Result::SystemError(EISDIR, (base + "vesk0000.png").toStdString()));
         QCOMPARE(FolderEntries(base), QStringList{"vesk0000.png"});
         QVERIFY(QDir(base + "vesk0000.png").isEmpty());
     }
@@ -244,13 +242,13 @@ void TestDiagramOutput::failedWriteLeavesNothing()
     calls.error = error;
     {
         ScopedFileSystemCalls scope(calls);
-        const DiagramWrite result = WriteDiagram(base.toStdString(), Sample());
-        QCOMPARE(result.status, error);
-        QVERIFY(result.path.empty());
+        const Result result = WriteDiagram(base.toStdString(), Sample());
+        QCOMPARE(result.code(), Result::Code::System);
+        QCOMPARE(result.error(), error);
         QCOMPARE(FolderEntries(base), QStringList());
     }
     // Nothing was used up: the next successful write takes the first name.
-    QCOMPARE(QString::fromStdString(WriteDiagram(base.toStdString(), Sample()).path), base + "vesk0000.png");
+    QCOMPARE(WriteDiagram(base.toStdString(), Sample()), Result::Done((base + "vesk0000.png").toStdString()));
 }
 
 void TestDiagramOutput::writeToAGivenPath()
@@ -258,12 +256,12 @@ void TestDiagramOutput::writeToAGivenPath()
     QTemporaryDir dir;
     const QString path = dir.path() + "/chosen.png";
     Touch(path, "keep");
-    QCOMPARE(WriteDiagramTo(path.toStdString(), Sample(), false), EEXIST);
+    QCOMPARE(WriteDiagramTo(path.toStdString(), Sample(), false), Result::SystemError(EEXIST, path.toStdString()));
     QCOMPARE(Contents(path), QByteArray("keep"));
 
-    QCOMPARE(WriteDiagramTo(path.toStdString(), Sample(), true), 0);
+    QCOMPARE(WriteDiagramTo(path.toStdString(), Sample(), true), Result());
     VerifyHolds(path, Sample());
-    QCOMPARE(WriteDiagramTo(path.toStdString(), QImage(), true), EINVAL);
+    QCOMPARE(WriteDiagramTo(path.toStdString(), QImage(), true), Result::SystemError(EINVAL, path.toStdString()));
     VerifyHolds(path, Sample());
     QCOMPARE(FolderEntries(dir.path()), QStringList{"chosen.png"});
 }

@@ -4,6 +4,7 @@
 #include "diagram/PngEncoder.h"
 #include "picture/Picture.h"
 #include "position/PositionFile.h"
+#include "support/ResultTestSupport.h"
 
 #include <QtTest>
 
@@ -89,41 +90,45 @@ void TestPicture::loadFromBytes_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("maxPixels");
     QTest::addColumn<int>("maxSide");
-    QTest::addColumn<int>("status"); // 0, an errno, or -1 for "any failure"
+    QTest::addColumn<Result::Code>("status");
     QTest::addColumn<QSize>("size");
+
+    const auto ok = Result::Code::Ok;
+    const auto tooLarge = Result::Code::TooLarge;
+    const auto notAPicture = Result::Code::NotAPicture;
 
     const QImage picture = Colours(20, 20, Palette(5));
     const QByteArray png = Encoded(picture, "PNG");
     const qint64 pixels = PictureLimits{}.maxPixels;
     const int side = PictureLimits{}.maxSide;
 
-    QTest::newRow("PNG") << png << pixels << side << 0 << QSize(20, 20);
-    QTest::newRow("BMP") << Encoded(picture, "BMP") << pixels << side << 0 << QSize(20, 20);
-    QTest::newRow("JPEG") << Encoded(picture, "JPEG") << pixels << side << 0 << QSize(20, 20);
-    QTest::newRow("exactly at both limits") << png << qint64(400) << 20 << 0 << QSize(20, 20);
-    QTest::newRow("one pixel over maxPixels") << png << qint64(399) << side << EFBIG << QSize();
-    QTest::newRow("wider than maxSide") << png << pixels << 19 << EFBIG << QSize();
+    QTest::newRow("PNG") << png << pixels << side << ok << QSize(20, 20);
+    QTest::newRow("BMP") << Encoded(picture, "BMP") << pixels << side << ok << QSize(20, 20);
+    QTest::newRow("JPEG") << Encoded(picture, "JPEG") << pixels << side << ok << QSize(20, 20);
+    QTest::newRow("exactly at both limits") << png << qint64(400) << 20 << ok << QSize(20, 20);
+    QTest::newRow("one pixel over maxPixels") << png << qint64(399) << side << tooLarge << QSize();
+    QTest::newRow("wider than maxSide") << png << pixels << 19 << tooLarge << QSize();
     QTest::newRow("header claims 60000x60000, a few bytes follow")
-        << GreyPng(60000, 60000, 1) << pixels << side << EFBIG << QSize();
+        << GreyPng(60000, 60000, 1) << pixels << side << tooLarge << QSize();
     QTest::newRow("header claims 8193x1 (over maxSide), a few bytes follow")
-        << GreyPng(8193, 1, 0) << pixels << side << EFBIG << QSize();
+        << GreyPng(8193, 1, 0) << pixels << side << tooLarge << QSize();
     // Complete and valid: 16.8 million pixels deflated into a few kilobytes.
     // Qt's own allocation ceiling would let it through.
     QTest::newRow("complete 4097x4097 picture of zeros (over maxPixels)")
-        << GreyPng(4097, 4097, 4097) << pixels << side << EFBIG << QSize();
-    QTest::newRow("zero width") << GreyPng(0, 5, 5) << pixels << side << -1 << QSize();
-    QTest::newRow("truncated PNG") << png.left(png.size() / 2) << pixels << side << -1 << QSize();
+        << GreyPng(4097, 4097, 4097) << pixels << side << tooLarge << QSize();
+    QTest::newRow("zero width") << GreyPng(0, 5, 5) << pixels << side << notAPicture << QSize();
+    QTest::newRow("truncated PNG") << png.left(png.size() / 2) << pixels << side << notAPicture << QSize();
     // Found by fuzzing: libpng allocated the 1.8 GB the text chunk claims
     // before finding that the file ends a few bytes later. The load failed
     // even so; what matters is that it now fails before that allocation.
     const QByteArray small = GreyPng(2, 2, 2);
     QTest::newRow("text chunk claims 1.8 GB, a few bytes follow")
         << small.left(small.size() - 12) + BigEndian(1845493797) + QByteArray("tEXtkey\0value") << pixels << side
-        << EINVAL << QSize();
+        << notAPicture << QSize();
     QTest::newRow("data after IEND is not looked at")
-        << png + BigEndian(1845493797) + QByteArray("tEXt") << pixels << side << 0 << QSize(20, 20);
-    QTest::newRow("not a picture") << QByteArray("hello, world\n") << pixels << side << -1 << QSize();
-    QTest::newRow("empty") << QByteArray() << pixels << side << -1 << QSize();
+        << png + BigEndian(1845493797) + QByteArray("tEXt") << pixels << side << ok << QSize(20, 20);
+    QTest::newRow("not a picture") << QByteArray("hello, world\n") << pixels << side << notAPicture << QSize();
+    QTest::newRow("empty") << QByteArray() << pixels << side << notAPicture << QSize();
 }
 
 void TestPicture::loadFromBytes()
@@ -131,7 +136,7 @@ void TestPicture::loadFromBytes()
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, maxPixels);
     QFETCH(int, maxSide);
-    QFETCH(int, status);
+    QFETCH(Result::Code, status);
     QFETCH(QSize, size);
 
     PictureLimits limits;
@@ -139,13 +144,10 @@ void TestPicture::loadFromBytes()
     limits.maxSide = maxSide;
     Picture picture;
     picture.image() = QImage(3, 3, QImage::Format_RGB32); // a failed load must not keep this
-    const int result = picture.LoadFromBytes(bytes.toStdString(), limits);
-    if (status == -1)
-        QVERIFY(result != 0);
-    else
-        QCOMPARE(result, status);
-    QCOMPARE(picture.IsNull(), result != 0);
-    if (result == 0)
+    const Result result = picture.LoadFromBytes(bytes.toStdString(), limits);
+    QCOMPARE(result.code(), status);
+    QCOMPARE(picture.IsNull(), !result.ok());
+    if (result.ok())
         QCOMPARE(QSize(picture.GetWidth(), picture.GetHeight()), size);
     else
         QCOMPARE(QSize(picture.GetWidth(), picture.GetHeight()), QSize(0, 0));
@@ -211,16 +213,16 @@ void TestPicture::diagramIsAsSmallAsAnOptimiserMakesIt()
     QVERIFY2(!source.isEmpty(), "ZELVANTO_SOURCE_DIR is not set");
 
     std::vector<std::string> names;
-    QCOMPARE(ReadPositionFile(source.toStdString() + "/res/examples/hirate.txt", names), 0);
+    QCOMPARE(ReadPositionFile(source.toStdString() + "/res/examples/hirate.txt", names), Result());
     BoardGrid grid;
     AssignCellNames(grid, names);
-    const Composition diagram = ComposeDiagram(source.toStdString() + "/res/", grid);
-    QCOMPARE(diagram.status, 0);
+    QImage diagram;
+    QCOMPARE(ComposeDiagram(source.toStdString() + "/res/", grid, diagram), Result());
 
-    const QByteArray ours = EncodePng(diagram.image);
+    const QByteArray ours = EncodePng(diagram);
     QTemporaryDir dir;
     const QString path = dir.filePath("diagram.png");
-    QVERIFY(diagram.image.save(path, "PNG"));
+    QVERIFY(diagram.save(path, "PNG"));
     QCOMPARE(QProcess::execute(optipng, {"-quiet", "-o2", path}), 0);
     const qint64 optimised = QFileInfo(path).size();
     qInfo("ours %lld bytes, optipng -o2 %lld bytes", qint64(ours.size()), optimised);

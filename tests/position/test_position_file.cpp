@@ -2,6 +2,7 @@
 #include "base/SafeFile.h"
 #include "position/PositionFile.h"
 #include "support/FileTestSupport.h"
+#include "support/ResultTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,8 @@ QByteArray Difference(const Names& actual, const Names& expected)
 
 const Names kUntouched = Board({}, "untouched");
 
+Result LineTooLong(int line) { return Result::Failure(Result::Code::LineTooLong, {}, line); }
+
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
@@ -102,60 +105,59 @@ private slots:
 void TestPositionFile::parse_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<Result>("status");
     QTest::addColumn<QByteArrayList>("names"); // the leading names; the rest are empty
 
+    const Result ok;
     const QByteArray maxLine(int(kMaxPositionLineBytes), 'x');
     const QByteArrayList allPawns(kLines, "歩");
 
-    QTest::newRow("empty file") << QByteArray() << kPositionOk << QByteArrayList();
-    QTest::newRow("CR LF line ends") << QByteArray("a\r\nb\r\n") << kPositionOk << QByteArrayList{"a", "b"};
-    QTest::newRow("LF line ends") << QByteArray("a\nb\n") << kPositionOk << QByteArrayList{"a", "b"};
-    QTest::newRow("last line without ending") << QByteArray("a\r\nb") << kPositionOk << QByteArrayList{"a", "b"};
-    QTest::newRow("lone CR stays in the name") << QByteArray("a\rb\r\n") << kPositionOk << QByteArrayList{"a\rb"};
-    QTest::newRow("CR at end of text stays") << QByteArray("a\r\nb\r") << kPositionOk << QByteArrayList{"a", "b\r"};
-    QTest::newRow("only the CR before LF is dropped") << QByteArray("a\r\r\n") << kPositionOk << QByteArrayList{"a\r"};
+    QTest::newRow("empty file") << QByteArray() << ok << QByteArrayList();
+    QTest::newRow("CR LF line ends") << QByteArray("a\r\nb\r\n") << ok << QByteArrayList{"a", "b"};
+    QTest::newRow("LF line ends") << QByteArray("a\nb\n") << ok << QByteArrayList{"a", "b"};
+    QTest::newRow("last line without ending") << QByteArray("a\r\nb") << ok << QByteArrayList{"a", "b"};
+    QTest::newRow("lone CR stays in the name") << QByteArray("a\rb\r\n") << ok << QByteArrayList{"a\rb"};
+    QTest::newRow("CR at end of text stays") << QByteArray("a\r\nb\r") << ok << QByteArrayList{"a", "b\r"};
+    QTest::newRow("only the CR before LF is dropped") << QByteArray("a\r\r\n") << ok << QByteArrayList{"a\r"};
     QTest::newRow("spaces and empty lines kept")
-        << QByteArray(" a \r\n\r\n\tb \r\n") << kPositionOk << QByteArrayList{" a ", "", "\tb "};
+        << QByteArray(" a \r\n\r\n\tb \r\n") << ok << QByteArrayList{" a ", "", "\tb "};
     QTest::newRow("0x1A ends the text mid-line") << QByteArray("a\r\nb\x1a"
                                                                "c\r\nd\r\n")
-                                                 << kPositionOk << QByteArrayList{"a", "b"};
-    QTest::newRow("80 lines leave the last cell empty") << CrLfLines(Numbered(80)) << kPositionOk << Numbered(80);
-    QTest::newRow("100 lines use the first 81") << CrLfLines(Numbered(100)) << kPositionOk << Numbered(81);
+                                                 << ok << QByteArrayList{"a", "b"};
+    QTest::newRow("80 lines leave the last cell empty") << CrLfLines(Numbered(80)) << ok << Numbered(80);
+    QTest::newRow("100 lines use the first 81") << CrLfLines(Numbered(100)) << ok << Numbered(81);
 
-    QTest::newRow("UTF-8 names") << QByteArray("歩\r\n🙂 \r\n") << kPositionOk << QByteArrayList{"歩", "🙂 "};
+    QTest::newRow("UTF-8 names") << QByteArray("歩\r\n🙂 \r\n") << ok << QByteArrayList{"歩", "🙂 "};
     QTest::newRow("CP932 file from Windows") << QByteArray("\x95\xe0\r\n\x8b\xf3\x94\x92.PNG\r\n\x82\xc6\x8b\xe0\r\n")
-                                             << kPositionOk << QByteArrayList{"歩", "空白.PNG", "と金"};
+                                             << ok << QByteArrayList{"歩", "空白.PNG", "と金"};
     QTest::newRow("bytes that are not CP932 kept as they stand")
-        << QByteArray("\x95\xe0\xff\r\n\x81 x\r\n\x80") << kPositionOk << QByteArrayList{"歩\xff", "\x81 x", "\x80"};
+        << QByteArray("\x95\xe0\xff\r\n\x81 x\r\n\x80") << ok << QByteArrayList{"歩\xff", "\x81 x", "\x80"};
     QTest::newRow("one CP932 line makes the whole text CP932")
-        << QByteArray("\xe6\xad\xa9\r\n\x95\xe0\r\n") << kPositionOk << QByteArrayList{"豁ｩ", "歩"};
+        << QByteArray("\xe6\xad\xa9\r\n\x95\xe0\r\n") << ok << QByteArrayList{"豁ｩ", "歩"};
     QTest::newRow("bytes after 0x1A do not decide the encoding")
-        << QByteArray("\xe6\xad\xa9\r\n\x1a\x95\xe0") << kPositionOk << QByteArrayList{"歩"};
+        << QByteArray("\xe6\xad\xa9\r\n\x1a\x95\xe0") << ok << QByteArrayList{"歩"};
     QTest::newRow("line after the 81st does not decide the encoding")
-        << QByteArray("歩\n").repeated(kLines) + "\x95\xe0" << kPositionOk << allPawns;
+        << QByteArray("歩\n").repeated(kLines) + "\x95\xe0" << ok << allPawns;
 
-    QTest::newRow("64 KiB line") << maxLine + "\r\n" << kPositionOk << QByteArrayList{maxLine};
-    QTest::newRow("64 KiB last line without ending") << "a\n" + maxLine << kPositionOk << QByteArrayList{"a", maxLine};
-    QTest::newRow("64 KiB + 1 line") << maxLine + "y\r\nb\r\n" << kPositionLineTooLong << QByteArrayList();
-    QTest::newRow("64 KiB + 1 last line without ending")
-        << "a\n" + maxLine + "y" << kPositionLineTooLong << QByteArrayList();
-    QTest::newRow("64 KiB and a lone CR") << maxLine + "\r" << kPositionLineTooLong << QByteArrayList();
+    QTest::newRow("64 KiB line") << maxLine + "\r\n" << ok << QByteArrayList{maxLine};
+    QTest::newRow("64 KiB last line without ending") << "a\n" + maxLine << ok << QByteArrayList{"a", maxLine};
+    QTest::newRow("64 KiB + 1 line") << maxLine + "y\r\nb\r\n" << LineTooLong(1) << QByteArrayList();
+    QTest::newRow("64 KiB + 1 last line without ending") << "a\n" + maxLine + "y" << LineTooLong(2) << QByteArrayList();
+    QTest::newRow("64 KiB and a lone CR") << maxLine + "\r" << LineTooLong(1) << QByteArrayList();
     QTest::newRow("long line after the 81st ignored")
-        << CrLfLines(Numbered(81)) + QByteArray(200000, 'x') << kPositionOk << Numbered(81);
-    QTest::newRow("long line after 0x1A ignored")
-        << "a\x1a" + QByteArray(200000, 'x') << kPositionOk << QByteArrayList{"a"};
+        << CrLfLines(Numbered(81)) + QByteArray(200000, 'x') << ok << Numbered(81);
+    QTest::newRow("long line after 0x1A ignored") << "a\x1a" + QByteArray(200000, 'x') << ok << QByteArrayList{"a"};
 }
 
 void TestPositionFile::parse()
 {
     QFETCH(QByteArray, file);
-    QFETCH(int, status);
+    QFETCH(Result, status);
     QFETCH(QByteArrayList, names);
 
     Names parsed = kUntouched;
     QCOMPARE(ParsePosition(Bytes(file), parsed), status);
-    const QByteArray difference = Difference(parsed, status == kPositionOk ? Board(names) : kUntouched);
+    const QByteArray difference = Difference(parsed, status.ok() ? Board(names) : kUntouched);
     QVERIFY2(difference.isEmpty(), difference.constData());
 }
 
@@ -214,11 +216,11 @@ void TestPositionFile::saveAndLoad()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("position.txt");
     QVERIFY(WriteBytes(path, QByteArray(20000, 'o')));
-    QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), board), 0);
+    QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), board), Result());
     QCOMPARE(FileBytes(path), file);
 
     Names loaded = kUntouched;
-    QCOMPARE(ReadPositionFile(Bytes(path.toUtf8()), loaded), kPositionOk);
+    QCOMPARE(ReadPositionFile(Bytes(path.toUtf8()), loaded), Result());
     const QByteArray difference = Difference(loaded, board);
     QVERIFY2(difference.isEmpty(), difference.constData());
 }
@@ -227,15 +229,15 @@ void TestPositionFile::loadReadsOnlyWhatMatters_data()
 {
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<qint64>("size"); // the rest up to here is a sparse run of zero bytes
-    QTest::addColumn<int>("status");
+    QTest::addColumn<Result>("status"); // about the file, when it fails
     QTest::addColumn<QByteArrayList>("names");
 
     const qint64 huge = qint64(8) << 30;
-    QTest::newRow("81 lines, then gigabytes") << CrLfLines(Numbered(81)) << huge << kPositionOk << Numbered(81);
+    QTest::newRow("81 lines, then gigabytes") << CrLfLines(Numbered(81)) << huge << Result() << Numbered(81);
     QTest::newRow("0x1A, then gigabytes")
-        << QByteArray("a\r\n\x95\xe0\x1a") << huge << kPositionOk << QByteArrayList{"a", "歩"};
-    QTest::newRow("one line of gigabytes") << QByteArray("a\r\n") << huge << kPositionLineTooLong << QByteArrayList();
-    QTest::newRow("64 KiB + 1 line") << QByteArray() << qint64(kMaxPositionLineBytes + 1) << kPositionLineTooLong
+        << QByteArray("a\r\n\x95\xe0\x1a") << huge << Result() << QByteArrayList{"a", "歩"};
+    QTest::newRow("one line of gigabytes") << QByteArray("a\r\n") << huge << LineTooLong(2) << QByteArrayList();
+    QTest::newRow("64 KiB + 1 line") << QByteArray() << qint64(kMaxPositionLineBytes + 1) << LineTooLong(1)
                                      << QByteArrayList();
 }
 
@@ -243,7 +245,7 @@ void TestPositionFile::loadReadsOnlyWhatMatters()
 {
     QFETCH(QByteArray, start);
     QFETCH(qint64, size);
-    QFETCH(int, status);
+    QFETCH(Result, status);
     QFETCH(QByteArrayList, names);
 
     QTemporaryDir dir;
@@ -255,27 +257,29 @@ void TestPositionFile::loadReadsOnlyWhatMatters()
     QVERIFY(file.resize(size));
     file.close();
 
+    if (!status.ok())
+        status.SetPath(Bytes(path.toUtf8()));
     Names loaded = kUntouched;
     QCOMPARE(ReadPositionFile(Bytes(path.toUtf8()), loaded), status);
-    const QByteArray difference = Difference(loaded, status == kPositionOk ? Board(names) : kUntouched);
+    const QByteArray difference = Difference(loaded, status.ok() ? Board(names) : kUntouched);
     QVERIFY2(difference.isEmpty(), difference.constData());
 }
 
 void TestPositionFile::loadRefusesWhatIsNotAFile_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<Result>("status"); // about the file
 
-    QTest::newRow("missing file") << "missing" << ENOENT;
-    QTest::newRow("directory") << "directory" << EISDIR;
-    QTest::newRow("FIFO without a writer") << "fifo" << EINVAL;
-    QTest::newRow("endless device") << "device" << EINVAL;
+    QTest::newRow("missing file") << "missing" << Result::SystemError(ENOENT);
+    QTest::newRow("directory") << "directory" << Result::SystemError(EISDIR);
+    QTest::newRow("FIFO without a writer") << "fifo" << Result::Failure(Result::Code::NotRegularFile);
+    QTest::newRow("endless device") << "device" << Result::Failure(Result::Code::NotRegularFile);
 }
 
 void TestPositionFile::loadRefusesWhatIsNotAFile()
 {
     QFETCH(QString, kind);
-    QFETCH(int, status);
+    QFETCH(Result, status);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -288,7 +292,7 @@ void TestPositionFile::loadRefusesWhatIsNotAFile()
         path = "/dev/zero";
 
     Names loaded = kUntouched;
-    QCOMPARE(ReadPositionFile(Bytes(path.toUtf8()), loaded), status);
+    QCOMPARE(ReadPositionFile(Bytes(path.toUtf8()), loaded), status.SetPath(Bytes(path.toUtf8())));
     const QByteArray difference = Difference(loaded, kUntouched);
     QVERIFY2(difference.isEmpty(), difference.constData());
 }
@@ -321,7 +325,8 @@ void TestPositionFile::failedSaveKeepsOldFile()
     calls.maxWrite = 7;
     {
         ScopedFileSystemCalls scoped(calls);
-        QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), Board({}, "空白.PNG")), error);
+        QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), Board({}, "空白.PNG")),
+                 Result::SystemError(error, Bytes(path.toUtf8())));
     }
     QCOMPARE(FileBytes(path), old);
     QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{"position.txt"});
@@ -344,7 +349,9 @@ void TestPositionFile::unreadableNamesAreNotSaved()
     QVERIFY(WriteBytes(path, old));
     Names names(81, "空白.PNG");
     names[5] = name.toStdString();
-    QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), names), EINVAL);
+    // The sixth name: line 6 of the file.
+    QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), names),
+             Result::Failure(Result::Code::NameUnreadable, Bytes(path.toUtf8()), 6));
     QCOMPARE(FileBytes(path), old);
     QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{"position.txt"});
 }

@@ -59,15 +59,17 @@ void MakeSetFolder(const QString& dir)
 QImage DialogPicture(const QString& dir, const QString& positionFile)
 {
     std::vector<std::string> names;
-    if (ReadPositionFile(positionFile.toStdString(), names) != 0)
+    if (!ReadPositionFile(positionFile.toStdString(), names).ok())
         return {};
     BoardGrid grid;
     AssignCellNames(grid, names);
     QString appDir = dir;
     if (!appDir.endsWith('/'))
         appDir += '/';
-    const Composition composition = ComposeDiagram(appDir.toStdString(), grid);
-    return composition.status == 0 ? composition.image.convertToFormat(QImage::Format_ARGB32) : QImage();
+    QImage diagram;
+    if (!ComposeDiagram(appDir.toStdString(), grid, diagram).ok())
+        return {};
+    return diagram.convertToFormat(QImage::Format_ARGB32);
 }
 
 QImage Decoded(const QString& png)
@@ -365,7 +367,9 @@ void TestRender::missingBoard()
     const Run run = Render({"--dir", dir, good, good});
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QByteArray());
-    QCOMPARE(Lines(run.err), QStringList{"zelvanto-render: " + dir + "/board.png: cannot open board picture"});
+    QCOMPARE(
+        Lines(run.err),
+        QStringList{"zelvanto-render: " + dir + "/board.png: cannot open board picture (No such file or directory)"});
     QVERIFY(Diagrams(dir).isEmpty());
 }
 

@@ -1,0 +1,28 @@
+// Zelvanto — what became of an operation.
+#include "base/Result.h"
+
+#include <cstring>
+
+std::string Result::cause() const
+{
+    switch (m_code) {
+    case Code::Ok:
+        return "done";
+    case Code::System:
+        return std::strerror(m_error);
+    case Code::NotRegularFile:
+        return "not a regular file";
+    case Code::TooLarge:
+        return "over the size limits";
+    case Code::NotAPicture:
+        return "not a picture that can be read";
+    case Code::LineTooLong:
+        return (m_line > 0 ? "line " + std::to_string(m_line) : std::string("a line")) + " is longer than 64 KiB";
+    case Code::NameUnreadable:
+        return (m_line > 0 ? "the name for line " + std::to_string(m_line) : std::string("a name")) +
+            " could not be read back";
+    case Code::AllNamesTaken:
+        return "vesk0000.png to vesk9999.png are all taken";
+    }
+    return "unknown failure";
+}

@@ -1,0 +1,79 @@
+// Zelvanto — what became of an operation: done, or why not.
+//
+// One type for every failure the core reports, so that a caller can test it
+// in one way (ok()) and a program that explains itself (the renderer) can
+// say the real cause in words, whichever layer it came from.
+#pragma once
+
+#include <cerrno>
+#include <string>
+
+class Result {
+public:
+    // What went wrong. Only System carries an errno; the others are causes
+    // the system does not name.
+    enum class Code : unsigned char {
+        Ok,
+        System, // a system call failed; error() says why
+        NotRegularFile, // a FIFO, device or socket where a file must be: reading it could block
+        TooLarge, // over the size limits set for that kind of file
+        NotAPicture, // not a picture that can be read
+        LineTooLong, // a position line over 64 KiB; line() says which
+        NameUnreadable, // a position name that would not be read back whole; line() says which
+        AllNamesTaken, // vesk0000.png to vesk9999.png are all taken
+    };
+
+    Result() = default; // done
+
+    // error is errno as the failed call left it; a call that failed without
+    // setting it counts as an I/O error rather than as no error at all.
+    static Result SystemError(int error, std::string path = {})
+    {
+        return Result(Code::System, error != 0 ? error : EIO, std::move(path), 0);
+    }
+    static Result Failure(Code code, std::string path = {}, int line = 0)
+    {
+        return Result(code, 0, std::move(path), line);
+    }
+    // Done, naming the file that was made (for writers that choose the name).
+    static Result Done(std::string path) { return Result(Code::Ok, 0, std::move(path), 0); }
+
+    bool ok() const { return m_code == Code::Ok; }
+    Code code() const { return m_code; }
+    // The errno of a System failure, else 0.
+    int error() const { return m_error; }
+    // The file or folder this is about: the one that failed or, for a
+    // writer that picks a name itself, the one it wrote. May be empty for
+    // work on bytes in memory.
+    const std::string& path() const { return m_path; }
+    // For position files, the 1-based line it applies to; 0 when none.
+    int line() const { return m_line; }
+
+    // The same result about another path: a caller that knows better what
+    // the user named (a folder rather than a file inside it) says so.
+    Result& SetPath(std::string path)
+    {
+        m_path = std::move(path);
+        return *this;
+    }
+
+    // The cause in words, without the path: the system's text for a system
+    // error, else a fixed English phrase ("over the size limits", ...).
+    std::string cause() const;
+
+    friend bool operator==(const Result&, const Result&) = default;
+
+private:
+    Result(Code code, int error, std::string path, int line)
+        : m_code(code)
+        , m_error(error)
+        , m_path(std::move(path))
+        , m_line(line)
+    {
+    }
+
+    Code m_code = Code::Ok;
+    int m_error = 0;
+    std::string m_path;
+    int m_line = 0;
+};

@@ -1,0 +1,257 @@
+// What zelvanto-render says when it cannot do its work: for each way a run
+// can fail, the real program runs on real files and its whole stderr and its
+// exit status are checked. Every message names its subject and, in brackets,
+// the real cause.
+#include <QtTest>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const QString kSource = QStringLiteral(SOURCE_DIR);
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the renderer with arguments passed as the bytes they are: a QProcess
+// would take them as text and could not pass a name that is not UTF-8.
+Run Render(const QByteArrayList& args, const QString& scratch)
+{
+    const QByteArray outPath = QFile::encodeName(scratch + "/stdout");
+    const QByteArray errPath = QFile::encodeName(scratch + "/stderr");
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QByteArrayList storage{QByteArray(RENDER_EXE)};
+    storage += args;
+    std::vector<char*> argv;
+    for (QByteArray& arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Run run;
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, RENDER_EXE, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    int wstatus = 0;
+    if (spawned != 0 || ::waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus))
+        return run;
+    run.status = WEXITSTATUS(wstatus);
+    run.out = ReadBytes(scratch + "/stdout");
+    run.err = ReadBytes(scratch + "/stderr");
+    return run;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A folder laid out like the program's own: the bundled board and pieces.
+void MakeSetFolder(const QString& dir)
+{
+    QVERIFY(QDir().mkpath(dir + "/image"));
+    QVERIFY(QFile::copy(kSource + "/res/board.png", dir + "/board.png"));
+    const QDir pieces(kSource + "/res/image");
+    for (const QString& name : pieces.entryList(QDir::Files))
+        QVERIFY(QFile::copy(pieces.filePath(name), dir + "/image/" + name));
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 c = 0xffffffffu;
+    for (const char b : bytes) {
+        c ^= static_cast<unsigned char>(b);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+QByteArray BigEndian(quint32 v)
+{
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+}
+
+QByteArray Chunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray body = type + data;
+    return BigEndian(quint32(data.size())) + body + BigEndian(Crc32(body));
+}
+
+// A PNG whose header claims width × height 8-bit grey pixels and whose data
+// is empty: a few bytes that ask for gigabytes.
+QByteArray PngHeaderClaiming(quint32 width, quint32 height)
+{
+    const QByteArray ihdr = BigEndian(width) + BigEndian(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", {}) + Chunk("IEND", {});
+}
+
+// Lays out what a row's setup names, in tmp, around the set folder tmp/set
+// and the good position tmp/pos.txt.
+void Prepare(const QByteArray& setup, const QString& tmp)
+{
+    const QString set = tmp + "/set";
+    if (setup == "no board") {
+        QVERIFY(QFile::remove(set + "/board.png"));
+    } else if (setup == "garbage board") {
+        WriteBytes(set + "/board.png", "this is not a picture\n");
+    } else if (setup == "huge board header") {
+        WriteBytes(set + "/board.png", PngHeaderClaiming(60000, 60000));
+    } else if (setup == "board over 32 MiB") {
+        QFile board(set + "/board.png");
+        QVERIFY(board.open(QIODevice::ReadWrite));
+        QVERIFY(board.resize(qint64(33) << 20)); // sparse: nothing is written
+    } else if (setup == "board is a folder") {
+        QVERIFY(QFile::remove(set + "/board.png"));
+        QVERIFY(QDir().mkdir(set + "/board.png"));
+    } else if (setup == "folder as position") {
+        QVERIFY(QDir().mkdir(tmp + "/folder.txt"));
+    } else if (setup == "FIFO as position") {
+        QCOMPARE(::mkfifo(QFile::encodeName(tmp + "/fifo.txt").constData(), 0600), 0);
+    } else if (setup == "line 3 too long") {
+        WriteBytes(tmp + "/long.txt", "空白.PNG\r\n空白.PNG\r\n" + QByteArray(70 * 1024, 'x') + "\r\n");
+    } else if (setup == "all names taken") {
+        for (int n = 0; n < 10000; ++n) {
+            const QByteArray name = QFile::encodeName(set + QString::asprintf("/vesk%04d.png", n));
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            QVERIFY2(fd >= 0, name.constData());
+            ::close(fd);
+        }
+    } else if (setup == "folder as first name") {
+        QVERIFY(QDir().mkdir(set + "/vesk0000.png"));
+    } else if (setup == "output exists") {
+        WriteBytes(tmp + "/out.png", "keep");
+    } else if (setup == "output is a folder") {
+        QVERIFY(QDir().mkdir(tmp + "/out.png"));
+    } else {
+        QVERIFY2(setup.isEmpty(), setup.constData());
+    }
+}
+
+} // namespace
+
+class TestRenderMessages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failure_data();
+    void failure();
+};
+
+void TestRenderMessages::failure_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<QByteArrayList>("args"); // '@' stands for the scratch folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err"); // the whole of stderr, '@' as above
+
+    const QByteArrayList twice{"--dir", "@/set", "@/pos.txt", "@/pos.txt"};
+    const QByteArray board = "zelvanto-render: @/set/board.png: cannot open board picture ";
+    QTest::newRow("board missing: said once for the batch")
+        << QByteArray("no board") << twice << 1 << board + "(No such file or directory)\n";
+    QTest::newRow("board is not a picture")
+        << QByteArray("garbage board") << twice << 1 << board + "(not a picture that can be read)\n";
+    QTest::newRow("board header claims 60000 x 60000")
+        << QByteArray("huge board header") << twice << 1 << board + "(over the size limits)\n";
+    QTest::newRow("board file over 32 MiB")
+        << QByteArray("board over 32 MiB") << twice << 1 << board + "(over the size limits)\n";
+    QTest::newRow("board is a folder") << QByteArray("board is a folder") << twice << 1 << board + "(Is a directory)\n";
+    QTest::newRow("board missing, after a position that cannot be read")
+        << QByteArray("no board") << QByteArrayList{"--dir", "@/set", "@/missing.txt", "@/pos.txt", "@/pos.txt"} << 1
+        << "zelvanto-render: @/missing.txt: cannot read position file (No such file or directory)\n" + board +
+            "(No such file or directory)\n";
+
+    const QByteArray position = ": cannot read position file ";
+    QTest::newRow("position file missing")
+        << QByteArray() << QByteArrayList{"--dir", "@/set", "@/missing.txt"} << 1
+        << "zelvanto-render: @/missing.txt" + position + "(No such file or directory)\n";
+    QTest::newRow("position file is a folder")
+        << QByteArray("folder as position") << QByteArrayList{"--dir", "@/set", "@/folder.txt"} << 1
+        << "zelvanto-render: @/folder.txt" + position + "(Is a directory)\n";
+    QTest::newRow("position file is a FIFO")
+        << QByteArray("FIFO as position") << QByteArrayList{"--dir", "@/set", "@/fifo.txt"} << 1
+        << "zelvanto-render: @/fifo.txt" + position + "(not a regular file)\n";
+    QTest::newRow("position line 3 over 64 KiB")
+        << QByteArray("line 3 too long") << QByteArrayList{"--dir", "@/set", "@/long.txt"} << 1
+        << "zelvanto-render: @/long.txt" + position + "(line 3 is longer than 64 KiB)\n";
+    QTest::newRow("position name that is not UTF-8, named byte for byte")
+        << QByteArray() << QByteArrayList{"--dir", "@/set", "@/\xff\xfe.txt"} << 1
+        << "zelvanto-render: @/\xff\xfe.txt" + position + "(No such file or directory)\n";
+
+    const QByteArray numbered = "zelvanto-render: @/pos.txt: cannot write diagram in @/set/ ";
+    const QByteArrayList once{"--dir", "@/set", "@/pos.txt"};
+    QTest::newRow("all 10,000 names taken")
+        << QByteArray("all names taken") << once << 1 << numbered + "(vesk0000.png to vesk9999.png are all taken)\n";
+    QTest::newRow("a folder holds the first free name")
+        << QByteArray("folder as first name") << once << 1 << numbered + "(Is a directory)\n";
+
+    const QByteArray output = "zelvanto-render: @/out.png: cannot write diagram ";
+    QTest::newRow("-o onto an existing file without --force")
+        << QByteArray("output exists") << QByteArrayList{"--dir", "@/set", "-o", "@/out.png", "@/pos.txt"} << 1
+        << output + "(File exists; add --force to replace it)\n";
+    QTest::newRow("-o onto a folder") << QByteArray("output is a folder")
+                                      << QByteArrayList{"--dir", "@/set", "-o", "@/out.png", "@/pos.txt"} << 1
+                                      << output + "(Is a directory)\n";
+    QTest::newRow("-o onto a folder with --force")
+        << QByteArray("output is a folder")
+        << QByteArrayList{"--dir", "@/set", "--force", "-o", "@/out.png", "@/pos.txt"} << 1
+        << output + "(Is a directory)\n";
+    QTest::newRow("-o into a folder that does not exist")
+        << QByteArray() << QByteArrayList{"--dir", "@/set", "-o", "@/none/out.png", "@/pos.txt"} << 1
+        << QByteArray("zelvanto-render: @/none/out.png: cannot write diagram (No such file or directory)\n");
+
+    const QByteArray tryHelp = "\nTry 'zelvanto-render --help' for more information.\n";
+    QTest::newRow("usage: unknown option") << QByteArray() << QByteArrayList{"--bogus", "@/pos.txt"} << 2
+                                           << "zelvanto-render: unknown option '--bogus'" + tryHelp;
+    QTest::newRow("usage: no position file")
+        << QByteArray() << QByteArrayList{"--dir", "@/set"} << 2 << "zelvanto-render: no position file given" + tryHelp;
+}
+
+void TestRenderMessages::failure()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(QByteArrayList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString dir = QDir(tmp.path()).canonicalPath();
+    MakeSetFolder(dir + "/set");
+    QVERIFY(QFile::copy(kSource + "/res/examples/hirate.txt", dir + "/pos.txt"));
+    Prepare(setup, dir);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray at = QFile::encodeName(dir);
+    for (QByteArray& arg : args)
+        arg.replace('@', at);
+    err.replace('@', at);
+
+    const Run run = Render(args, dir);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray()); // no row makes a diagram
+}
+
+QTEST_GUILESS_MAIN(TestRenderMessages)
+#include "test_render_messages.moc"

@@ -1,0 +1,167 @@
+// zelvanto-render's command line, read in process: every form an option can
+// take, files among options in any order and byte for byte, and each usage
+// error with its exact message.
+#include "render/RenderOptions.h"
+
+#include <QtTest>
+
+// Rows name only the options they set, with designated initializers; GCC
+// warns about every member such an initializer leaves at its default.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using Request = ParsedArguments::Request;
+
+std::vector<std::string> Args(const QByteArrayList& list)
+{
+    std::vector<std::string> args;
+    for (const QByteArray& arg : list)
+        args.push_back(arg.toStdString());
+    return args;
+}
+
+ParsedArguments Render(RenderOptions options)
+{
+    ParsedArguments parsed;
+    parsed.options = std::move(options);
+    return parsed;
+}
+
+ParsedArguments Asking(Request request, std::string message = {})
+{
+    ParsedArguments parsed;
+    parsed.request = request;
+    parsed.message = std::move(message);
+    return parsed;
+}
+
+ParsedArguments UsageError(std::string message) { return Asking(Request::UsageError, std::move(message)); }
+
+// What a reading amounts to: the options only when it asks to render, the
+// message only for a usage error. Bytes are shown escaped, so a row that
+// fails says exactly which byte differs.
+QByteArray Describe(const ParsedArguments& parsed)
+{
+    const auto bytes = [](const std::string& s) { return QByteArray::fromStdString(s).toPercentEncoding("/.-_ "); };
+    switch (parsed.request) {
+    case Request::Help:
+        return "help";
+    case Request::Version:
+        return "version";
+    case Request::UsageError:
+        return "usage error: " + QByteArray::fromStdString(parsed.message);
+    case Request::Render:
+        break;
+    }
+    const RenderOptions& o = parsed.options;
+    QByteArray text = "render dir=<" + bytes(o.dir) + "> output=<" + bytes(o.output) +
+        "> force=" + QByteArray::number(o.force) + " scale=" + QByteArray::number(o.scale) + " files=";
+    for (const std::string& file : o.files)
+        text += "<" + bytes(file) + ">";
+    return text;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ParsedArguments)
+
+class TestRenderOptions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+};
+
+void TestRenderOptions::parse_data()
+{
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::addColumn<ParsedArguments>("expected");
+
+    // Each form of each option.
+    QTest::newRow("one file, nothing else") << QByteArrayList{"p.txt"} << Render({.files = {"p.txt"}});
+    QTest::newRow("--dir DIR gains a slash")
+        << QByteArrayList{"--dir", "set", "p"} << Render({.dir = "set/", .files = {"p"}});
+    QTest::newRow("--dir DIR/ keeps its one slash")
+        << QByteArrayList{"--dir", "set/", "p"} << Render({.dir = "set/", .files = {"p"}});
+    QTest::newRow("--dir=DIR") << QByteArrayList{"--dir=set", "p"} << Render({.dir = "set/", .files = {"p"}});
+    QTest::newRow("--dir=DIR holding '='")
+        << QByteArrayList{"--dir=a=b", "p"} << Render({.dir = "a=b/", .files = {"p"}});
+    QTest::newRow("-o FILE") << QByteArrayList{"-o", "out.png", "p"} << Render({.output = "out.png", .files = {"p"}});
+    QTest::newRow("-oFILE") << QByteArrayList{"-oout.png", "p"} << Render({.output = "out.png", .files = {"p"}});
+    QTest::newRow("--output FILE") << QByteArrayList{"--output", "out.png", "p"}
+                                   << Render({.output = "out.png", .files = {"p"}});
+    QTest::newRow("--output=FILE") << QByteArrayList{"--output=out.png", "p"}
+                                   << Render({.output = "out.png", .files = {"p"}});
+    QTest::newRow("-o takes the next argument even when it looks like an option")
+        << QByteArrayList{"-o", "--force", "p"} << Render({.output = "--force", .files = {"p"}});
+    QTest::newRow("--force with -o") << QByteArrayList{"--force", "-o", "o", "p"}
+                                     << Render({.output = "o", .force = true, .files = {"p"}});
+    QTest::newRow("--scale N") << QByteArrayList{"--scale", "3", "p"} << Render({.scale = 3, .files = {"p"}});
+    QTest::newRow("--scale=N, the largest") << QByteArrayList{"--scale=8", "p"} << Render({.scale = 8, .files = {"p"}});
+    QTest::newRow("--scale 1, the smallest") << QByteArrayList{"--scale", "1", "p"} << Render({.files = {"p"}});
+    QTest::newRow("a later value wins") << QByteArrayList{"--scale", "2", "p", "--scale=5"}
+                                        << Render({.scale = 5, .files = {"p"}});
+
+    // Files among the options.
+    QTest::newRow("files before, between and after options")
+        << QByteArrayList{"a", "--dir", "d", "b", "--scale", "2", "c"}
+        << Render({.dir = "d/", .scale = 2, .files = {"a", "b", "c"}});
+    QTest::newRow("'-' alone is a file") << QByteArrayList{"-", "--scale=2"} << Render({.scale = 2, .files = {"-"}});
+    QTest::newRow("an empty argument is a file") << QByteArrayList{""} << Render({.files = {""}});
+    QTest::newRow("'--' ends the options") << QByteArrayList{"--scale", "2", "--", "--force", "-o", "--"}
+                                           << Render({.scale = 2, .files = {"--force", "-o", "--"}});
+    QTest::newRow("names that are not UTF-8 kept byte for byte")
+        << QByteArrayList{"--dir", "\xff\xfe", "-o\x95\xe0.png", "\x80 \xc3(.txt"}
+        << Render({.dir = "\xff\xfe/", .output = "\x95\xe0.png", .files = {"\x80 \xc3(.txt"}});
+
+    // Help and version end the reading where they stand.
+    QTest::newRow("--help") << QByteArrayList{"--help"} << Asking(Request::Help);
+    QTest::newRow("-h") << QByteArrayList{"-h"} << Asking(Request::Help);
+    QTest::newRow("--help after files ignores them") << QByteArrayList{"p", "q", "--help"} << Asking(Request::Help);
+    QTest::newRow("--help before a bad option") << QByteArrayList{"--help", "--bogus"} << Asking(Request::Help);
+    QTest::newRow("--version") << QByteArrayList{"--version", "p"} << Asking(Request::Version);
+    QTest::newRow("a bad option before --help is reported")
+        << QByteArrayList{"--bogus", "--help"} << UsageError("unknown option '--bogus'");
+
+    // Usage errors, each with its message.
+    QTest::newRow("no arguments") << QByteArrayList{} << UsageError("no position file given");
+    QTest::newRow("options but no file") << QByteArrayList{"--scale", "2"} << UsageError("no position file given");
+    QTest::newRow("only '--'") << QByteArrayList{"--"} << UsageError("no position file given");
+    QTest::newRow("unknown long option") << QByteArrayList{"--bogus", "p"} << UsageError("unknown option '--bogus'");
+    QTest::newRow("unknown long option with a value")
+        << QByteArrayList{"--bogus=1", "p"} << UsageError("unknown option '--bogus=1'");
+    QTest::newRow("unknown short option") << QByteArrayList{"-x", "p"} << UsageError("unknown option '-x'");
+    QTest::newRow("a value joined to a short option that takes none")
+        << QByteArrayList{"-hx"} << UsageError("unknown option '-hx'");
+    QTest::newRow("a value given to --force")
+        << QByteArrayList{"--force=yes", "-o", "o", "p"} << UsageError("unknown option '--force=yes'");
+    QTest::newRow("a value given to --help") << QByteArrayList{"--help=x"} << UsageError("unknown option '--help=x'");
+    QTest::newRow("--dir without value") << QByteArrayList{"p", "--dir"} << UsageError("option '--dir' needs a value");
+    QTest::newRow("-o without value") << QByteArrayList{"p", "-o"} << UsageError("option '-o' needs a value");
+    QTest::newRow("--output without value")
+        << QByteArrayList{"p", "--output"} << UsageError("option '--output' needs a value");
+    QTest::newRow("--scale without value")
+        << QByteArrayList{"p", "--scale"} << UsageError("option '--scale' needs a value");
+    QTest::newRow("--dir=") << QByteArrayList{"--dir=", "p"} << UsageError("option '--dir' needs a folder");
+    QTest::newRow("-o ''") << QByteArrayList{"-o", "", "p"} << UsageError("option '-o' needs a file name");
+    QTest::newRow("--output=") << QByteArrayList{"--output=", "p"} << UsageError("option '-o' needs a file name");
+    for (const char* scale : {"0", "9", "10", "3x", "+3", " 3", ""})
+        QTest::addRow("scale '%s'", scale)
+            << QByteArrayList{"--scale", scale, "p"}
+            << UsageError("invalid scale '" + std::string(scale) + "' (a whole number from 1 to 8)");
+    QTest::newRow("-o with two positions")
+        << QByteArrayList{"-o", "o", "p", "q"} << UsageError("-o takes exactly one position file, 2 were given");
+    QTest::newRow("--force without -o") << QByteArrayList{"--force", "p"} << UsageError("--force only applies to -o");
+}
+
+void TestRenderOptions::parse()
+{
+    QFETCH(QByteArrayList, args);
+    QFETCH(ParsedArguments, expected);
+    QCOMPARE(Describe(ParseRenderArguments(Args(args))), Describe(expected));
+}
+
+QTEST_APPLESS_MAIN(TestRenderOptions)
+#include "test_render_options.moc"
