@@ -26,23 +26,23 @@ FileIdentity IdentityOf(const struct stat& st)
 // Reads the whole regular file at path, and what it was when read. The
 // identity comes from the open file, so it describes exactly the bytes read,
 // even when the name is given to another file meanwhile.
-int ReadWithIdentity(const std::string& path, size_t maxBytes, std::string& bytes, FileIdentity& identity)
+Result ReadWithIdentity(const std::string& path, size_t maxBytes, std::string& bytes, FileIdentity& identity)
 {
     int fd = -1;
     struct stat st;
-    if (const int status = OpenRegularFile(path, fd, &st))
-        return status;
-    int status = 0;
+    if (Result opened = OpenRegularFile(path, fd, &st); !opened.ok())
+        return opened;
+    Result status;
     if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        status = EFBIG;
-    while (status == 0) {
+        status = Result::Failure(Result::Code::TooLarge, path);
+    while (status.ok()) {
         const ssize_t n = ReadMore(fd, bytes);
         if (n < 0)
-            status = errno;
+            status = Result::SystemError(errno, path);
         else if (n == 0)
             break;
         else if (bytes.size() > maxBytes)
-            status = EFBIG; // the file grew while we read it
+            status = Result::Failure(Result::Code::TooLarge, path); // the file grew while we read it
     }
     ::close(fd);
     identity = IdentityOf(st);
@@ -56,11 +56,11 @@ PictureCache::PictureCache(size_t budgetBytes)
 {
 }
 
-Picture PictureCache::Load(const std::string& path, int* status, const PictureLimits& limits)
+Picture PictureCache::Load(const std::string& path, Result* result, const PictureLimits& limits)
 {
-    const auto report = [&](int value) {
-        if (status)
-            *status = value;
+    const auto report = [&](Result value) {
+        if (result)
+            *result = std::move(value);
     };
     Picture picture;
     // The name is looked up on every use: a file changed since it was
@@ -68,22 +68,25 @@ Picture PictureCache::Load(const std::string& path, int* status, const PictureLi
     struct stat st;
     if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         Find(IdentityOf(st), picture)) {
-        report(0);
+        report(Result());
         return picture;
     }
     std::string bytes;
     FileIdentity identity;
-    if (const int read = ReadWithIdentity(path, limits.maxFileBytes, bytes, identity)) {
-        report(read);
+    if (Result read = ReadWithIdentity(path, limits.maxFileBytes, bytes, identity); !read.ok()) {
+        report(std::move(read));
         return picture;
     }
-    const int decoded = picture.LoadFromBytes(bytes, limits);
+    Result decoded = picture.LoadFromBytes(bytes, limits);
+    if (!decoded.ok())
+        decoded.SetPath(path);
     {
         std::lock_guard lock(m_mutex);
         ++m_decodes;
     }
-    report(decoded);
-    if (decoded == 0)
+    const bool keep = decoded.ok();
+    report(std::move(decoded));
+    if (keep)
         Keep(identity, picture);
     return picture;
 }

@@ -47,9 +47,9 @@ public:
     PictureCache& operator=(const PictureCache&) = delete;
 
     // The picture in the file at path, as Picture::Load gives it (empty
-    // when it cannot be read or decoded within limits; status says why).
+    // when it cannot be read or decoded within limits; result says why).
     // Failures are not kept: a file that failed is tried again next time.
-    Picture Load(const std::string& path, int* status = nullptr, const PictureLimits& limits = {});
+    Picture Load(const std::string& path, Result* result = nullptr, const PictureLimits& limits = {});
 
     // How many times a file was decoded, and the bytes held now: for tests
     // and benchmarks.

@@ -43,9 +43,9 @@ private slots:
         PutPicture(path, qRgb(10, 20, 30));
         PictureCache cache;
         for (int square = 0; square < 81; ++square) {
-            int status = -1;
+            Result status = Result::Failure(Result::Code::NotAPicture);
             const Picture picture = cache.Load(path.toStdString(), &status);
-            QCOMPARE(status, 0);
+            QVERIFY(status.ok());
             QCOMPARE(TopLeft(picture), qRgb(10, 20, 30));
         }
         QCOMPARE(cache.decodeCount(), size_t(1));
@@ -109,12 +109,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("later.png");
         PictureCache cache;
-        int status = 0;
+        Result status;
         QVERIFY(cache.Load(path.toStdString(), &status).IsNull());
-        QCOMPARE(status, ENOENT);
+        QCOMPARE(status.error(), ENOENT);
+        QCOMPARE(status.path(), path.toStdString());
         PutPicture(path, qRgb(7, 8, 9));
         QCOMPARE(TopLeft(cache.Load(path.toStdString(), &status)), qRgb(7, 8, 9));
-        QCOMPARE(status, 0);
+        QVERIFY(status.ok());
     }
 
     void aPictureLargerThanTheBudgetIsDecodedEachTime()
