@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -62,8 +63,11 @@ int WriteAll(int fd, const std::string& bytes)
     return 0;
 }
 
-// Writes, syncs and closes a fresh temporary file; on failure it is removed.
-int WriteTemporary(const std::string& target, const std::string& bytes, std::string& tempPath, mode_t* mode)
+// Writes a fresh temporary file; on failure it is removed. With fdOut the
+// file is left open and unsynced for the caller to finish; without, it is
+// synced and closed here.
+int WriteTemporary(const std::string& target, const std::string& bytes, std::string& tempPath, mode_t* mode,
+                   int* fdOut = nullptr)
 {
     int fd = -1;
     if (int status = OpenTemporary(target, tempPath, fd))
@@ -71,6 +75,10 @@ int WriteTemporary(const std::string& target, const std::string& bytes, std::str
     int status = WriteAll(fd, bytes);
     if (!status && mode && ::fchmod(fd, *mode) != 0)
         status = errno;
+    if (!status && fdOut) {
+        *fdOut = fd;
+        return 0;
+    }
     if (!status && g_calls->fsync(fd) != 0)
         status = errno;
     if (g_calls->close(fd) != 0 && !status)
@@ -112,6 +120,7 @@ int RenameNoReplace(const char* from, const char* to)
 
 ssize_t FileSystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 int FileSystemCalls::fsync(int fd) { return ::fsync(fd); }
+int FileSystemCalls::syncfs(int fd) { return ::syncfs(fd); }
 int FileSystemCalls::close(int fd) { return ::close(fd); }
 int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileSystemCalls::link(const char* from, const char* to) { return ::link(from, to); }
@@ -234,44 +243,95 @@ Result ReplaceFileAtomically(const std::string& path, const std::string& bytes)
 StagedFile::~StagedFile() { Discard(); }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : m_temp(std::move(other.m_temp))
+    : m_temp(std::exchange(other.m_temp, {}))
+    , m_fd(std::exchange(other.m_fd, -1))
+    , m_failure(std::exchange(other.m_failure, {}))
 {
-    other.m_temp.clear();
 }
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
 {
     if (this != &other) {
         Discard();
-        m_temp = std::move(other.m_temp);
-        other.m_temp.clear();
+        m_temp = std::exchange(other.m_temp, {});
+        m_fd = std::exchange(other.m_fd, -1);
+        m_failure = std::exchange(other.m_failure, {});
     }
     return *this;
 }
 
 void StagedFile::Discard()
 {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
     if (!m_temp.empty())
         ::unlink(m_temp.c_str());
     m_temp.clear();
 }
 
-Result StagedFile::Stage(const std::string& near, const std::string& bytes)
+Result StagedFile::Stage(const std::string& near, const std::string& bytes, Sync sync)
 {
     Discard();
+    m_failure = {};
     if (near.empty() || near.find('\0') != std::string::npos)
         return Result::SystemError(EINVAL, near);
-    if (const int status = WriteTemporary(near, bytes, m_temp, nullptr))
+    if (const int status = WriteTemporary(near, bytes, m_temp, nullptr, sync == Sync::Later ? &m_fd : nullptr))
         return Result::SystemError(status, near);
     return {};
 }
 
+Result StagedFile::Finish(int synced)
+{
+    int status = synced;
+    if (g_calls->close(m_fd) != 0 && !status)
+        status = errno;
+    m_fd = -1;
+    if (status) {
+        m_failure = Result::SystemError(status, m_temp);
+        Discard();
+        return m_failure;
+    }
+    return {};
+}
+
+Result SyncStaged(const std::vector<StagedFile*>& files)
+{
+    std::vector<StagedFile*> pending;
+    for (StagedFile* file : files)
+        if (file && file->m_fd >= 0)
+            pending.push_back(file);
+    if (pending.empty())
+        return {};
+    // One sync of the file system writes every one of them out together,
+    // where a sync a file would wait for the disk once each. The staged
+    // files of one call share a folder, so they share a file system.
+    int status = g_calls->syncfs(pending.front()->m_fd) == 0 ? 0 : errno;
+    Result first;
+    for (StagedFile* file : pending) {
+        // Where the system cannot sync a whole file system, each file is
+        // synced on its own.
+        const int synced = status == ENOSYS ? (g_calls->fsync(file->m_fd) == 0 ? 0 : errno) : status;
+        Result result = file->Finish(synced);
+        if (first.ok() && !result.ok())
+            first = std::move(result);
+    }
+    return first;
+}
+
 Result StagedFile::PublishAs(const std::string& path)
 {
+    if (!m_failure.ok())
+        return m_failure; // its sync failed: it never had all its bytes on disk
     if (m_temp.empty())
         return Result::SystemError(EINVAL, path);
     if (path.empty() || path.find('\0') != std::string::npos)
         return Result::SystemError(EINVAL, path);
+    // A file staged to be synced later is synced now, before it has a name.
+    if (m_fd >= 0) {
+        if (Result synced = Finish(g_calls->fsync(m_fd) == 0 ? 0 : errno); !synced.ok())
+            return synced;
+    }
     if (g_calls->link(m_temp.c_str(), path.c_str()) == 0) {
         Discard();
         return {};

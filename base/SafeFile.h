@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Opens a regular file for reading without ever blocking: a FIFO, device or
 // socket is refused (NotRegularFile), a directory too (EISDIR). On success fd
@@ -56,16 +57,36 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
+    // Now: the file is synced before Stage returns. Later: it is written
+    // and left open, to be synced with others by SyncStaged, or on its own
+    // when it is published.
+    enum class Sync { Now, Later };
+
     // Writes bytes to a temporary file in the folder of near.
-    Result Stage(const std::string& near, const std::string& bytes);
+    Result Stage(const std::string& near, const std::string& bytes, Sync sync = Sync::Now);
     // Gives the staged file the name path; EEXIST when the name is taken, in
-    // which case the file stays staged for another name.
+    // which case the file stays staged for another name. A file whose sync
+    // failed gives that failure, and is gone.
     Result PublishAs(const std::string& path);
     void Discard();
 
 private:
+    friend Result SyncStaged(const std::vector<StagedFile*>& files);
+    // Closes the file once synced is known (0, or the errno of the sync);
+    // on any failure the file is discarded.
+    Result Finish(int synced);
+
     std::string m_temp;
+    int m_fd = -1; // open while staged with Sync::Later and not yet synced
+    Result m_failure; // why a deferred sync failed
 };
+
+// Makes every file staged with Sync::Later among files durable at once: one
+// sync of the file system they share, instead of one wait for the disk per
+// file. A file whose sync or close fails is discarded, and its PublishAs
+// says why; the first failure is returned. Files staged with Sync::Now, or
+// already synced, are passed over.
+Result SyncStaged(const std::vector<StagedFile*>& files);
 
 // The system calls the writers use, replaceable so that tests can inject the
 // failures that real disks produce (a full disk, a failed sync, …).
@@ -74,6 +95,7 @@ public:
     virtual ~FileSystemCalls() = default;
     virtual ssize_t write(int fd, const void* data, size_t size);
     virtual int fsync(int fd);
+    virtual int syncfs(int fd);
     virtual int close(int fd);
     virtual int rename(const char* from, const char* to);
     virtual int link(const char* from, const char* to);

@@ -83,12 +83,18 @@ std::string PiecePicturePath(const std::string& appDir, const std::string& name)
     return appDir + "image/" + name;
 }
 
-Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram)
+Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram, PictureCache* cache)
 {
     diagram = QImage();
     Picture canvas;
-    if (Result result = canvas.Load(appDir + "board.png"); !result.ok())
-        return result;
+    const std::string boardPath = appDir + "board.png";
+    Result loaded;
+    if (cache)
+        canvas = cache->Load(boardPath, &loaded);
+    else
+        loaded = canvas.Load(boardPath);
+    if (!loaded.ok())
+        return loaded;
     // Pieces are copied in 32 bits whatever depth the board file has, so a
     // one-bit board still takes coloured pieces; its alpha channel, if any,
     // stays one (ARGB32), and so does the output file's.
@@ -103,7 +109,7 @@ Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage&
             const std::string path = PiecePicturePath(appDir, CellName(board, column, row));
             if (path.empty())
                 continue;
-            const Picture piece = pictures.Load(path);
+            const Picture piece = cache ? cache->Load(path) : pictures.Load(path);
             piece.CopyTo(canvas, kDiagramOriginX + kDiagramStep * column, kDiagramOriginY + kDiagramStep * row);
         }
     }

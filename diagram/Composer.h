@@ -5,6 +5,7 @@
 #include "base/Result.h"
 #include "board/BoardGrid.h"
 #include "picture/Picture.h"
+#include "picture/PictureCache.h"
 
 #include <string>
 
@@ -17,7 +18,11 @@ inline constexpr int kDiagramStep = 12;
 // diagram. A piece picture that cannot be loaded, or whose name leads outside
 // the image folder, copies nothing and is not reported. The only failure is
 // the board's: its load's own result, naming board.png, with diagram null.
-Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram);
+// With a cache, pictures come from it and are decoded only when their file
+// has changed since (the renderer keeps one for a whole batch); without,
+// every file is read and decoded afresh, as the dialog wants.
+Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram,
+                      PictureCache* cache = nullptr);
 
 // The path of a piece picture, or "" when the name is not safe to open: an
 // absolute path, a ".." step that climbs out of the image folder, or a NUL.

@@ -10,11 +10,9 @@
 
 #include <cerrno>
 
-namespace {
-
 // The picture is encoded once, before any name is taken, so that a slow or
 // failing encode never holds a name and a retry writes the same bytes.
-bool Encode(const QImage& image, std::string& bytes)
+bool EncodeDiagram(const QImage& image, std::string& bytes)
 {
     const QByteArray png = EncodePng(image);
     if (png.isEmpty())
@@ -23,14 +21,17 @@ bool Encode(const QImage& image, std::string& bytes)
     return true;
 }
 
-} // namespace
-
 Result StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged)
 {
     std::string bytes;
-    if (!Encode(image, bytes))
+    if (!EncodeDiagram(image, bytes))
         return Result::SystemError(EINVAL, dir);
-    Result result = staged.Stage(dir + "vesk.png", bytes);
+    return StageDiagramBytes(dir, bytes, staged, StagedFile::Sync::Now);
+}
+
+Result StageDiagramBytes(const std::string& dir, const std::string& png, StagedFile& staged, StagedFile::Sync sync)
+{
+    Result result = staged.Stage(dir + "vesk.png", png, sync);
     if (!result.ok())
         result.SetPath(dir); // "vesk.png" only says where to stage; the folder is what failed
     return result;
@@ -77,7 +78,7 @@ Result WriteDiagram(const std::string& dir, const QImage& image, int from, int* 
 Result WriteDiagramTo(const std::string& path, const QImage& image, bool replace)
 {
     std::string bytes;
-    if (!Encode(image, bytes))
+    if (!EncodeDiagram(image, bytes))
         return Result::SystemError(EINVAL, path);
     return replace ? ReplaceFileAtomically(path, bytes) : CreateFileExclusively(path, bytes);
 }

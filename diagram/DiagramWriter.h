@@ -24,6 +24,12 @@ Result WriteDiagram(const std::string& dir, const QImage& image, int from = 0, i
 // dir), PublishDiagram gives it the lowest free name at or above `from`. A
 // staged file that is not published is removed with its StagedFile.
 Result StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged);
+
+// StageDiagram in its two steps, for a caller that times them or syncs many
+// staged files at once (SyncStaged): the PNG bytes of image (false when it
+// cannot be encoded), then those bytes staged in dir.
+bool EncodeDiagram(const QImage& image, std::string& png);
+Result StageDiagramBytes(const std::string& dir, const std::string& png, StagedFile& staged, StagedFile::Sync sync);
 Result PublishDiagram(const std::string& dir, StagedFile& staged, int from = 0, int* number = nullptr);
 
 // Writes image as PNG to exactly path; replaces an existing file only when
