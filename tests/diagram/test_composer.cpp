@@ -2,6 +2,7 @@
 // showing through wherever no picture could be loaded, and piece names that
 // must not reach outside the image folder.
 #include "diagram/Composer.h"
+#include "support/TestImages.h"
 
 #include <QtTest>
 
@@ -10,20 +11,9 @@
 #include <cerrno>
 #include <map>
 
-namespace {
+using image_test::Pattern;
 
-// Every pixel differs from its neighbours, so a copy one pixel off or taken
-// from the wrong part of a picture shows.
-QImage Pattern(int width, int height, int seed, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage image(width, height, format);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y,
-                           qRgba((seed * 40 + x * 7) & 0xff, (y * 11 + seed) & 0xff, (x * y + seed * 3) & 0xff,
-                                 format == QImage::Format_RGB32 ? 255 : (x * 16 + y * 5 + seed) & 0xff));
-    return image;
-}
+namespace {
 
 void WritePng(const QString& path, const QImage& image)
 {

@@ -4,74 +4,18 @@
 #include "diagram/PngEncoder.h"
 #include "picture/Picture.h"
 #include "position/PositionFile.h"
+#include "support/PngBuilder.h"
+#include "support/TestImages.h"
 
 #include <QtTest>
 
 #include <cerrno>
 
-namespace {
-
-uint32_t Crc(const QByteArray& bytes)
-{
-    uint32_t c = 0xffffffffu;
-    for (char b : bytes) {
-        c ^= static_cast<unsigned char>(b);
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-QByteArray BigEndian(uint32_t v)
-{
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(b, 4);
-}
-
-QByteArray Chunk(const char* type, const QByteArray& data)
-{
-    const QByteArray body = QByteArray(type, 4) + data;
-    return BigEndian(uint32_t(data.size())) + body + BigEndian(Crc(body));
-}
-
-// A well-formed 8-bit greyscale PNG whose header says width × height; its
-// pixel data covers `rows` rows of zeros (fewer than height makes it a header
-// that lies about how much follows).
-QByteArray GreyPng(uint32_t width, uint32_t height, uint32_t rows)
-{
-    const QByteArray ihdr = BigEndian(width) + BigEndian(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
-    const QByteArray raw(qsizetype(rows) * (qsizetype(width) + 1), '\0');
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", qCompress(raw, 9).mid(4)) +
-        Chunk("IEND", {});
-}
-
-QByteArray Encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QImage Colours(int width, int height, const QList<QRgb>& colours, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage image(width, height, format);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, colours[(y * width + x) * 7 % colours.size()]);
-    return image;
-}
-
-QList<QRgb> Palette(int count, bool grey = false)
-{
-    QList<QRgb> colours;
-    for (int i = 0; i < count; ++i)
-        colours.append(grey ? qRgb(i, i, i) : qRgb(i * 37 & 0xff, i * 11 & 0xff, i / 2));
-    return colours;
-}
-
-} // namespace
+using image_test::Colours;
+using image_test::Encoded;
+using image_test::Palette;
+using png_test::BigEndian;
+using png_test::GreyPng;
 
 class TestPicture : public QObject {
     Q_OBJECT
