@@ -4,56 +4,18 @@
 #include "board/BoardGrid.h"
 #include "diagram/Composer.h"
 #include "position/PositionFile.h"
+#include "support/FileTestSupport.h"
+#include "support/RenderTestSupport.h"
 
 #include <QtTest>
 
+using namespace render_test;
+using file_test::ReadBytes;
+using file_test::WriteBytes;
+
 namespace {
 
-const QString kSource = QStringLiteral(SOURCE_DIR);
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Render(const QStringList& args, const QString& exe = QStringLiteral(RENDER_EXE))
-{
-    QProcess process;
-    process.start(exe, args);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray Example() { return ReadBytes(kSource + "/res/examples/hirate.txt"); }
-
-// A folder laid out like the program's own: the bundled board and pieces.
-void MakeSetFolder(const QString& dir)
-{
-    QVERIFY(QDir().mkpath(dir + "/image"));
-    QVERIFY(QFile::copy(kSource + "/res/board.png", dir + "/board.png"));
-    const QDir pieces(kSource + "/res/image");
-    for (const QString& name : pieces.entryList(QDir::Files))
-        QVERIFY(QFile::copy(pieces.filePath(name), dir + "/image/" + name));
-}
+const QString kSource = file_test::SourceDir();
 
 // What the dialog draws for this position file in this folder.
 QImage DialogPicture(const QString& dir, const QString& positionFile)
@@ -96,10 +58,6 @@ QString FirstDifference(const QImage& actual, const QImage& expected)
                     .arg(expected.pixel(x, y), 8, 16);
     return {};
 }
-
-QStringList Diagrams(const QString& dir) { return QDir(dir).entryList({"vesk*.png"}, QDir::Files, QDir::Name); }
-
-QStringList Lines(const QByteArray& text) { return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts); }
 
 } // namespace
 
@@ -167,7 +125,7 @@ void TestRender::matchesTheDialog()
     QTemporaryDir tmp;
     const QString app = QDir(tmp.path()).canonicalPath() + "/app";
     MakeSetFolder(app);
-    QVERIFY(QFile::copy(RENDER_EXE, app + "/zelvanto-render"));
+    QVERIFY(QFile::copy(RenderExe(), app + "/zelvanto-render"));
     QVERIFY(QFile::setPermissions(app + "/zelvanto-render", QFile::ReadOwner | QFile::ExeOwner));
     const QString positionFile = tmp.path() + "/position.txt";
     WriteBytes(positionFile, position);
@@ -196,16 +154,12 @@ void TestRender::dirOption_data()
 void TestRender::dirOption()
 {
     QFETCH(QString, form);
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
+    const auto& [tmp, dir, positionFile] = RenderSet();
     QImage board(dir + "/board.png");
     board.invertPixels();
     QVERIFY(QFile::remove(dir + "/board.png"));
     QVERIFY(board.save(dir + "/board.png", "PNG"));
     WriteBytes(dir + "/vesk0000.png", "taken");
-    const QString positionFile = tmp.path() + "/hirate.txt";
-    WriteBytes(positionFile, Example());
 
     QStringList args = form.startsWith('=') ? QStringList{"--dir=" + dir} : QStringList{"--dir", dir + form.mid(3)};
     args << positionFile;
@@ -222,9 +176,7 @@ void TestRender::dirOption()
 // numbered, and their paths printed, in the order the files were given.
 void TestRender::batchKeepsTheOrderOfItsFiles()
 {
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
+    const auto& [tmp, dir, example] = RenderSet();
     QStringList files;
     for (int k = 0; k < 9; ++k) {
         std::vector<std::string> names(81, "空白.PNG");
@@ -260,11 +212,7 @@ void TestRender::outputOption()
     QFETCH(bool, exists);
     QFETCH(bool, force);
     QFETCH(int, status);
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
-    const QString positionFile = tmp.path() + "/hirate.txt";
-    WriteBytes(positionFile, Example());
+    const auto& [tmp, dir, positionFile] = RenderSet();
     const QString out = dir + "/chosen.png";
     if (exists)
         WriteBytes(out, "keep");
@@ -302,11 +250,7 @@ void TestRender::scaleReplicatesPixels_data()
 void TestRender::scaleReplicatesPixels()
 {
     QFETCH(int, scale);
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
-    const QString positionFile = tmp.path() + "/hirate.txt";
-    WriteBytes(positionFile, Example());
+    const auto& [tmp, dir, positionFile] = RenderSet();
     const QString out = tmp.path() + "/scaled.png";
 
     const Run run = Render({"--dir", dir, "--scale", QString::number(scale), "-o", out, positionFile});
@@ -328,11 +272,7 @@ void TestRender::scaleReplicatesPixels()
 // still written, in order, and the status says that something failed.
 void TestRender::unreadablePositionsAreSkipped()
 {
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
-    const QString good = tmp.path() + "/good.txt";
-    WriteBytes(good, Example());
+    const auto& [tmp, dir, good] = RenderSet();
     const QString missing = tmp.path() + "/missing.txt";
     const QString folder = tmp.path() + "/folder.txt";
     QVERIFY(QDir().mkpath(folder));
@@ -355,12 +295,8 @@ void TestRender::unreadablePositionsAreSkipped()
 // nothing is written.
 void TestRender::missingBoard()
 {
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
+    const auto& [tmp, dir, good] = RenderSet();
     QVERIFY(QFile::remove(dir + "/board.png"));
-    const QString good = tmp.path() + "/good.txt";
-    WriteBytes(good, Example());
 
     const Run run = Render({"--dir", dir, good, good});
     QCOMPARE(run.status, 1);
@@ -398,11 +334,7 @@ void TestRender::usage()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
-    const QString positionFile = tmp.path() + "/hirate.txt";
-    WriteBytes(positionFile, Example());
+    const auto& [tmp, dir, positionFile] = RenderSet();
     args.replaceInStrings(QRegularExpression("^POS$"), positionFile);
     args.replaceInStrings(QRegularExpression("^OUT$"), tmp.path() + "/out.png");
     args.prepend(dir);
