@@ -2,6 +2,7 @@
 // showing through wherever no picture could be loaded, and piece names that
 // must not reach outside the image folder.
 #include "diagram/Composer.h"
+#include "support/DiagramReference.h"
 #include "support/TestImages.h"
 
 #include <QtTest>
@@ -11,6 +12,9 @@
 #include <cerrno>
 #include <map>
 
+using image_test::DrawnPiece;
+using image_test::ExpectedDiagram;
+using image_test::FirstDifference;
 using image_test::Pattern;
 
 namespace {
@@ -51,63 +55,14 @@ struct Placement {
 };
 using Placements = QList<Placement>;
 
-// What the diagram must look like, worked out pixel by pixel from the files
-// as they are on disk: a pixel shows the last piece in drawing order whose
-// rectangle covers it, else the board.
+// What the diagram must look like, from the files as they are on disk.
 QImage Expected(const QString& app, const Placements& placements)
 {
-    struct Placed {
-        int x, y;
-        QImage piece;
-    };
-    QList<Placed> order;
-    for (int row = 0; row < 9; ++row)
-        for (int column = 0; column < 9; ++column)
-            for (const Placement& p : placements)
-                if (p.column == column && p.row == row && !p.drawn.isEmpty())
-                    order.append({2 + 12 * column, 10 + 12 * row,
-                                  QImage(app + "image/" + p.drawn).convertToFormat(QImage::Format_ARGB32)});
-
-    const QImage board(app + "board.png");
-    const bool alpha = board.hasAlphaChannel();
-    QImage expected = board.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            for (const Placed& p : order) {
-                const int px = x - p.x;
-                const int py = y - p.y;
-                if (px < 0 || py < 0 || px >= p.piece.width() || py >= p.piece.height())
-                    continue;
-                const QRgb c = p.piece.pixel(px, py);
-                // Onto an opaque board a piece's alpha is dropped and its
-                // colour bits are kept; onto one with alpha all are kept.
-                expected.setPixel(x, y, alpha ? c : qRgb(qRed(c), qGreen(c), qBlue(c)));
-            }
-        }
-    }
-    return expected;
-}
-
-QString FirstDifference(const QImage& actual, const QImage& expected)
-{
-    if (actual.size() != expected.size() || actual.format() != expected.format())
-        return QString("size %1x%2 format %3, expected %4x%5 format %6")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(actual.format())
-            .arg(expected.width())
-            .arg(expected.height())
-            .arg(expected.format());
-    // The stored words, not QImage::pixel(), which would mask the alpha byte
-    // of an opaque image and so hide a copy that broke its opacity.
-    for (int y = 0; y < actual.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
-        const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-        for (int x = 0; x < actual.width(); ++x)
-            if (a[x] != e[x])
-                return QString("pixel (%1, %2) is %3, expected %4").arg(x).arg(y).arg(a[x], 8, 16).arg(e[x], 8, 16);
-    }
-    return {};
+    QList<DrawnPiece> pieces;
+    for (const Placement& p : placements)
+        if (!p.drawn.isEmpty())
+            pieces.append({p.column, p.row, QImage(app + "image/" + p.drawn)});
+    return ExpectedDiagram(QImage(app + "board.png"), pieces);
 }
 
 BoardGrid EmptyBoard()

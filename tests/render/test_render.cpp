@@ -4,6 +4,7 @@
 #include "board/BoardGrid.h"
 #include "diagram/Composer.h"
 #include "position/PositionFile.h"
+#include "support/DiagramReference.h"
 #include "support/FileTestSupport.h"
 #include "support/RenderTestSupport.h"
 
@@ -12,6 +13,9 @@
 using namespace render_test;
 using file_test::ReadBytes;
 using file_test::WriteBytes;
+using image_test::DrawnPiece;
+using image_test::ExpectedDiagram;
+using image_test::FirstDifference;
 
 namespace {
 
@@ -38,25 +42,40 @@ QImage Decoded(const QString& png)
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QString FirstDifference(const QImage& actual, const QImage& expected)
+// The opening position, square by square in reading order: the names a
+// position file holds and the pictures the diagram shows.
+std::vector<std::string> OpeningNames()
 {
-    if (actual.isNull() || expected.isNull())
-        return "null image";
-    if (actual.size() != expected.size())
-        return QString("size %1x%2, expected %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return QString("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y), 8, 16)
-                    .arg(expected.pixel(x, y), 8, 16);
-    return {};
+    const std::vector<std::string> back = {"香", "桂", "銀", "金", "玉", "金", "銀", "桂", "香"};
+    const std::string blank = "空白.PNG";
+    std::vector<std::string> names;
+    const auto row = [&](const std::string& side, const std::vector<std::string>& kinds) {
+        for (const std::string& kind : kinds)
+            names.push_back(kind.empty() ? blank : side + kind + ".PNG");
+    };
+    row("△", back);
+    row("△", {"", "飛", "", "", "", "", "", "角", ""});
+    row("△", std::vector<std::string>(9, "歩"));
+    for (int r = 0; r < 3; ++r)
+        row("", std::vector<std::string>(9, ""));
+    row("▲", std::vector<std::string>(9, "歩"));
+    row("▲", {"", "角", "", "", "", "", "", "飛", ""});
+    row("▲", back);
+    return names;
+}
+
+// The diagram worked out by the test itself, not by the composer the
+// renderer and the dialog share: the board of app with the pictures of
+// image/ named in drawn (reading order, "" for a square that shows the
+// board) laid onto it.
+QImage Reference(const QString& app, const QStringList& drawn)
+{
+    QList<DrawnPiece> pieces;
+    for (int n = 0; n < drawn.size(); ++n)
+        if (!drawn[n].isEmpty())
+            pieces.append({n % 9, n / 9, QImage(app + "/image/" + drawn[n])});
+    const QImage expected = ExpectedDiagram(QImage(app + "/board.png"), pieces);
+    return expected.isNull() ? expected : expected.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
@@ -83,21 +102,7 @@ private slots:
 
 void TestRender::exampleIsTheOpeningPosition()
 {
-    const std::vector<std::string> back = {"香", "桂", "銀", "金", "玉", "金", "銀", "桂", "香"};
-    const std::string blank = "空白.PNG";
-    std::vector<std::string> names;
-    const auto row = [&](const std::string& side, const std::vector<std::string>& kinds) {
-        for (const std::string& kind : kinds)
-            names.push_back(kind.empty() ? blank : side + kind + ".PNG");
-    };
-    row("△", back);
-    row("△", {"", "飛", "", "", "", "", "", "角", ""});
-    row("△", std::vector<std::string>(9, "歩"));
-    for (int r = 0; r < 3; ++r)
-        row("", std::vector<std::string>(9, ""));
-    row("▲", std::vector<std::string>(9, "歩"));
-    row("▲", {"", "角", "", "", "", "", "", "飛", ""});
-    row("▲", back);
+    const std::vector<std::string> names = OpeningNames();
 
     PositionEncoding used = PositionEncoding::Utf8;
     const std::string expected = EncodePosition(names, &used);
@@ -110,11 +115,16 @@ void TestRender::exampleIsTheOpeningPosition()
 void TestRender::matchesTheDialog_data()
 {
     QTest::addColumn<QByteArray>("position");
-    QTest::newRow("opening example, CP932 with CR LF") << Example();
-    QTest::newRow("UTF-8, LF, only three lines") << QByteArray("▲玉.PNG\n空白.PNG\n△龍.PNG");
+    QTest::addColumn<QStringList>("drawn"); // the pictures the diagram shows, in reading order; "" for none
+    QStringList opening;
+    for (const std::string& name : OpeningNames())
+        opening << QString::fromStdString(name);
+    QTest::newRow("opening example, CP932 with CR LF") << Example() << opening;
+    QTest::newRow("UTF-8, LF, only three lines")
+        << QByteArray("▲玉.PNG\n空白.PNG\n△龍.PNG") << QStringList{"▲玉.PNG", "空白.PNG", "△龍.PNG"};
     QTest::newRow("unknown and escaping names")
-        << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n");
-    QTest::newRow("empty file: the bare board") << QByteArray();
+        << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n") << QStringList{"", "", "", "▲と.PNG"};
+    QTest::newRow("empty file: the bare board") << QByteArray() << QStringList();
 }
 
 // Run without --dir from a copy of the program in a folder of its own: the
@@ -122,6 +132,7 @@ void TestRender::matchesTheDialog_data()
 void TestRender::matchesTheDialog()
 {
     QFETCH(QByteArray, position);
+    QFETCH(QStringList, drawn);
     QTemporaryDir tmp;
     const QString app = QDir(tmp.path()).canonicalPath() + "/app";
     MakeSetFolder(app);
@@ -139,6 +150,10 @@ void TestRender::matchesTheDialog()
     const QString difference = FirstDifference(Decoded(app + "/vesk0000.png"), expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(ReadBytes(app + "/vesk0001.png"), ReadBytes(app + "/vesk0000.png"));
+    // The dialog composes with the same code as the renderer, so agreeing
+    // with it cannot show a fault in composing; the test's own reference can.
+    const QString fromReference = FirstDifference(Decoded(app + "/vesk0000.png"), Reference(app, drawn));
+    QVERIFY2(fromReference.isEmpty(), qPrintable("against the reference: " + fromReference));
 }
 
 void TestRender::dirOption_data()
