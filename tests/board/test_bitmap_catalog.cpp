@@ -97,19 +97,19 @@ void TestBitmapCatalog::badInputZoo()
     for (const auto& [key, bitmap] : catalog)
         QVERIFY2(bitmap, key.c_str()); // an entry always holds a VeskBitmap
 
-    const BitmapHandle blank = LookupBitmap(catalog, kBlankPieceName);
-    QVERIFY(blank);
-    QCOMPARE(blank->size(), QSize(12, 12));
-    const BitmapHandle japanese = LookupBitmap(catalog, kJapaneseName);
-    QVERIFY(japanese);
-    QCOMPARE(japanese->size(), QSize(11, 13));
-    const BitmapHandle viaLink = LookupBitmap(catalog, "link.png");
-    QVERIFY(viaLink);
-    QCOMPARE(viaLink->size(), QSize(12, 12));
-    // The key keeps the raw bytes; the file is found under them.
-    const BitmapHandle raw = LookupBitmap(catalog, kNotUtf8Name);
-    QVERIFY(raw);
-    QCOMPARE(raw->size(), QSize(5, 7));
+    // The key of a name that is not UTF-8 keeps the raw bytes; the file is
+    // found under them.
+    const std::pair<std::string, QSize> pictures[] = {
+        {kBlankPieceName, QSize(12, 12)},
+        {kJapaneseName, QSize(11, 13)},
+        {"link.png", QSize(12, 12)},
+        {kNotUtf8Name, QSize(5, 7)},
+    };
+    for (const auto& [name, size] : pictures) {
+        const BitmapHandle picture = LookupBitmap(catalog, name);
+        QVERIFY2(picture, name.c_str());
+        QCOMPARE(picture->size(), size);
+    }
 
     for (const char* bad :
          {"notes.txt", "empty.png", "truncated.png", "huge.png", "pipe.png", "loop.png", "dangling.png"})

@@ -85,6 +85,7 @@ class TestComposer : public QObject {
 private slots:
     void composesPixelExactly_data();
     void composesPixelExactly();
+    void boardThatCannotBeLoaded_data();
     void boardThatCannotBeLoaded();
     void picturesAreReadAfreshEachRun();
     void piecePicturePath_data();
@@ -166,20 +167,25 @@ void TestComposer::composesPixelExactly()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+void TestComposer::boardThatCannotBeLoaded_data()
+{
+    QTest::addColumn<QByteArray>("board"); // what board.png holds; null: there is no board.png
+    QTest::newRow("no board.png") << QByteArray();
+    QTest::newRow("board.png that is not a picture") << QByteArray("GIF89a but not really");
+}
+
 void TestComposer::boardThatCannotBeLoaded()
 {
+    QFETCH(QByteArray, board);
     QTemporaryDir dir;
     const QString app = dir.path() + "/";
     WritePng(app + "image/small.png", Pattern(12, 12, 2));
+    if (!board.isNull())
+        WriteText(app + "board.png", board);
     BoardGrid grid = EmptyBoard();
     grid[0][0] = "small.png";
 
     Composition result = ComposeDiagram(app.toStdString(), grid);
-    QCOMPARE(result.status, kBoardLoadFailed);
-    QVERIFY(result.image.isNull());
-
-    WriteText(app + "board.png", "GIF89a but not really");
-    result = ComposeDiagram(app.toStdString(), grid);
     QCOMPARE(result.status, kBoardLoadFailed);
     QVERIFY(result.image.isNull());
 }
