@@ -11,6 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "property violated: %s\n", what);
+        std::abort();
+    }
+}
+
 std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t maxParts)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);

@@ -1,11 +1,15 @@
-// Zelvanto — what the fuzz targets share: splitting one input into several
-// files, and a private scratch application folder.
+// Zelvanto — what the fuzz targets share: checking a property, splitting one
+// input into several files, and a private scratch application folder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// Aborts, naming the property, when ok is false: the fuzzer then keeps the
+// input that broke it.
+void Check(bool ok, const char* what);
 
 // The marker that separates the parts of one input. The seed files use it
 // too, so each part of a seed is a whole real file.

@@ -6,18 +6,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "property violated: %s\n", what);
-        std::abort();
-    }
-}
 
 // Names with the extensions the catalogue meets in practice, and one
 // without: the decoder is chosen from the content, never from the name.

@@ -11,18 +11,7 @@
 
 #include <QImage>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "property violated: %s\n", what);
-        std::abort();
-    }
-}
 
 // The piece in the first and the last cell (the last one is clipped on any
 // board smaller than the full diagram), a name that is missing in between,

@@ -16,18 +16,8 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "property violated: %s\n", what);
-        std::abort();
-    }
-}
 
 // Valid UTF-8: a name that holds no byte a CP932 load kept as it stood.
 bool IsText(const std::string& name) { return QString::fromUtf8(name).toUtf8() == QByteArray::fromStdString(name); }

@@ -12,6 +12,7 @@
 #include "support/FileTestSupport.h"
 #include "diagram/DiagramWriter.h"
 #include "position/PositionFile.h"
+#include "support/TestImages.h"
 
 #include <QtTest>
 
@@ -25,6 +26,7 @@
 #include <functional>
 
 using namespace file_test;
+using image_test::Sample;
 
 namespace {
 
@@ -35,15 +37,6 @@ bool g_canMount = false;
 void EnterPrivateMountNamespace()
 {
     g_canMount = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-QImage Sample()
-{
-    QImage image(30, 20, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 8, y * 12, (x ^ y) * 5));
-    return image;
 }
 
 std::vector<std::string> SampleNames() { return std::vector<std::string>(81, "歩.png"); }

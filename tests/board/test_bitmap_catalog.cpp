@@ -2,67 +2,31 @@
 #include "board/BitmapCatalog.h"
 #include "board/BoardGrid.h"
 #include "board/ImageDirectory.h"
+#include "support/FakeListing.h"
+#include "support/FileTestSupport.h"
+#include "support/PngBuilder.h"
+#include "support/TestImages.h"
 
-#include <QBuffer>
 #include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-
 namespace {
 
+// A picture of one colour, as a PNG file holds it.
 QByteArray PngBytes(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor(200, 30, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-quint32 Crc32(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char ch : data) {
-        crc ^= static_cast<quint8>(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void AppendChunk(QByteArray& png, const QByteArray& type, const QByteArray& data)
-{
-    auto be32 = [](quint32 v) {
-        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(bytes, 4);
-    };
-    png += be32(static_cast<quint32>(data.size()));
-    png += type + data;
-    png += be32(Crc32(type + data));
+    return image_test::Encoded(image, "PNG");
 }
 
 // A well-formed PNG header announcing a picture far beyond any sane size.
 QByteArray HugeDimensionPng()
 {
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    const QByteArray ihdr("\x00\x01\x00\x00"
-                          "\x00\x01\x00\x00"
-                          "\x08\x06\x00\x00\x00",
-                          13); // 65536 x 65536 RGBA
-    AppendChunk(png, "IHDR", ihdr);
-    AppendChunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
-    AppendChunk(png, "IEND", QByteArray());
-    return png;
-}
-
-void WriteFile(const std::string& path, const QByteArray& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+    return png_test::PngFile(png_test::PngHeaderData(65536, 65536, 8, 6), // RGBA
+                             QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
 }
 
 struct ImageFolder {
@@ -75,32 +39,10 @@ struct ImageFolder {
         image = ImageDirectoryPath(app);
         ::mkdir(image.c_str(), 0755);
     }
-    void Add(const std::string& name, const QByteArray& bytes) { WriteFile(image + name, bytes); }
-};
-
-// Gives a fixed list of files, whatever the folder holds.
-class FakeListing : public DirectoryListing {
-public:
-    explicit FakeListing(std::vector<DirectoryEntry> entries)
-        : m_entries(std::move(entries))
+    void Add(const std::string& name, const QByteArray& bytes)
     {
+        file_test::WriteFile(image + name, bytes.toStdString());
     }
-    Result Open(const std::string&) override
-    {
-        m_next = 0;
-        return {};
-    }
-    bool Next(DirectoryEntry& entry) override
-    {
-        if (m_next >= m_entries.size())
-            return false;
-        entry = m_entries[m_next++];
-        return true;
-    }
-
-private:
-    std::vector<DirectoryEntry> m_entries;
-    size_t m_next = 0;
 };
 
 std::vector<std::string> Keys(const BitmapCatalog& catalog)
@@ -155,19 +97,19 @@ void TestBitmapCatalog::badInputZoo()
     for (const auto& [key, bitmap] : catalog)
         QVERIFY2(bitmap, key.c_str()); // an entry always holds a VeskBitmap
 
-    const BitmapHandle blank = LookupBitmap(catalog, kBlankPieceName);
-    QVERIFY(blank);
-    QCOMPARE(blank->size(), QSize(12, 12));
-    const BitmapHandle japanese = LookupBitmap(catalog, kJapaneseName);
-    QVERIFY(japanese);
-    QCOMPARE(japanese->size(), QSize(11, 13));
-    const BitmapHandle viaLink = LookupBitmap(catalog, "link.png");
-    QVERIFY(viaLink);
-    QCOMPARE(viaLink->size(), QSize(12, 12));
-    // The key keeps the raw bytes; the file is found under them.
-    const BitmapHandle raw = LookupBitmap(catalog, kNotUtf8Name);
-    QVERIFY(raw);
-    QCOMPARE(raw->size(), QSize(5, 7));
+    // The key of a name that is not UTF-8 keeps the raw bytes; the file is
+    // found under them.
+    const std::pair<std::string, QSize> pictures[] = {
+        {kBlankPieceName, QSize(12, 12)},
+        {kJapaneseName, QSize(11, 13)},
+        {"link.png", QSize(12, 12)},
+        {kNotUtf8Name, QSize(5, 7)},
+    };
+    for (const auto& [name, size] : pictures) {
+        const BitmapHandle picture = LookupBitmap(catalog, name);
+        QVERIFY2(picture, name.c_str());
+        QCOMPARE(picture->size(), size);
+    }
 
     for (const char* bad :
          {"notes.txt", "empty.png", "truncated.png", "huge.png", "pipe.png", "loop.png", "dangling.png"})
@@ -199,7 +141,7 @@ void TestBitmapCatalog::listingStopsAtFirstSubFolder()
     ImageFolder folder;
     folder.Add("a.png", PngBytes(3, 3));
     folder.Add("b.png", PngBytes(4, 4));
-    FakeListing listing({{".", true}, {"a.png", false}, {"..", true}, {"sub", true}, {"b.png", false}});
+    file_test::FakeListing listing({{".", true}, {"a.png", false}, {"..", true}, {"sub", true}, {"b.png", false}});
     const BitmapCatalog catalog = BuildCatalog(folder.app, listing);
     QCOMPARE(Keys(catalog), std::vector<std::string>{"a.png"});
     QVERIFY(LookupBitmap(catalog, "a.png"));

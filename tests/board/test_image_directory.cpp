@@ -1,44 +1,17 @@
 // The image folder enumeration rule and the system listing underneath it.
 #include "board/ImageDirectory.h"
+#include "support/FakeListing.h"
+#include "support/FileTestSupport.h"
 
 #include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <fstream>
+using file_test::FakeListing;
+using file_test::WriteFile;
 
 namespace {
-
-// A listing whose order the test decides. 'D' marks a directory.
-class FakeListing : public DirectoryListing {
-public:
-    FakeListing(bool opens, std::vector<DirectoryEntry> entries)
-        : m_opens(opens)
-        , m_entries(std::move(entries))
-    {
-    }
-    Result Open(const std::string& dir) override
-    {
-        openedDir = dir;
-        m_next = 0;
-        return m_opens ? Result() : Result::SystemError(EACCES, dir);
-    }
-    bool Next(DirectoryEntry& entry) override
-    {
-        if (m_next >= m_entries.size())
-            return false;
-        entry = m_entries[m_next++];
-        return true;
-    }
-    std::string openedDir;
-
-private:
-    bool m_opens;
-    std::vector<DirectoryEntry> m_entries;
-    size_t m_next = 0;
-};
 
 // "a,D:sub,b" → a file a, a directory sub, a file b.
 std::vector<DirectoryEntry> Entries(const QString& layout)
@@ -62,8 +35,6 @@ std::vector<std::string> Names(const QString& layout)
         names.push_back(e.name);
     return names;
 }
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 } // namespace
 
@@ -109,7 +80,7 @@ void TestImageDirectory::enumerationRule()
 {
     QFETCH(QString, listing);
     QFETCH(QString, expected);
-    FakeListing fake(true, Entries(listing));
+    FakeListing fake(Entries(listing));
     QCOMPARE(EnumerateImageFiles(fake, "/app/image/"), Names(expected));
     QCOMPARE(fake.openedDir, std::string("/app/image/"));
 }
@@ -117,7 +88,7 @@ void TestImageDirectory::enumerationRule()
 void TestImageDirectory::unopenableFolderGivesNothing()
 {
     // Entries are there, but the folder cannot be opened: none may leak out.
-    FakeListing fake(false, Entries("a,b"));
+    FakeListing fake(Entries("a,b"), false);
     QVERIFY(EnumerateImageFiles(fake, "/nowhere/image/").empty());
 }
 

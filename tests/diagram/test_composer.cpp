@@ -2,7 +2,9 @@
 // showing through wherever no picture could be loaded, and piece names that
 // must not reach outside the image folder.
 #include "diagram/Composer.h"
+#include "support/DiagramReference.h"
 #include "support/ResultTestSupport.h"
+#include "support/TestImages.h"
 
 #include <QtTest>
 
@@ -11,20 +13,12 @@
 #include <cerrno>
 #include <map>
 
-namespace {
+using image_test::DrawnPiece;
+using image_test::ExpectedDiagram;
+using image_test::FirstDifference;
+using image_test::Pattern;
 
-// Every pixel differs from its neighbours, so a copy one pixel off or taken
-// from the wrong part of a picture shows.
-QImage Pattern(int width, int height, int seed, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage image(width, height, format);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y,
-                           qRgba((seed * 40 + x * 7) & 0xff, (y * 11 + seed) & 0xff, (x * y + seed * 3) & 0xff,
-                                 format == QImage::Format_RGB32 ? 255 : (x * 16 + y * 5 + seed) & 0xff));
-    return image;
-}
+namespace {
 
 void WritePng(const QString& path, const QImage& image)
 {
@@ -62,63 +56,14 @@ struct Placement {
 };
 using Placements = QList<Placement>;
 
-// What the diagram must look like, worked out pixel by pixel from the files
-// as they are on disk: a pixel shows the last piece in drawing order whose
-// rectangle covers it, else the board.
+// What the diagram must look like, from the files as they are on disk.
 QImage Expected(const QString& app, const Placements& placements)
 {
-    struct Placed {
-        int x, y;
-        QImage piece;
-    };
-    QList<Placed> order;
-    for (int row = 0; row < 9; ++row)
-        for (int column = 0; column < 9; ++column)
-            for (const Placement& p : placements)
-                if (p.column == column && p.row == row && !p.drawn.isEmpty())
-                    order.append({2 + 12 * column, 10 + 12 * row,
-                                  QImage(app + "image/" + p.drawn).convertToFormat(QImage::Format_ARGB32)});
-
-    const QImage board(app + "board.png");
-    const bool alpha = board.hasAlphaChannel();
-    QImage expected = board.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            for (const Placed& p : order) {
-                const int px = x - p.x;
-                const int py = y - p.y;
-                if (px < 0 || py < 0 || px >= p.piece.width() || py >= p.piece.height())
-                    continue;
-                const QRgb c = p.piece.pixel(px, py);
-                // Onto an opaque board a piece's alpha is dropped and its
-                // colour bits are kept; onto one with alpha all are kept.
-                expected.setPixel(x, y, alpha ? c : qRgb(qRed(c), qGreen(c), qBlue(c)));
-            }
-        }
-    }
-    return expected;
-}
-
-QString FirstDifference(const QImage& actual, const QImage& expected)
-{
-    if (actual.size() != expected.size() || actual.format() != expected.format())
-        return QString("size %1x%2 format %3, expected %4x%5 format %6")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(actual.format())
-            .arg(expected.width())
-            .arg(expected.height())
-            .arg(expected.format());
-    // The stored words, not QImage::pixel(), which would mask the alpha byte
-    // of an opaque image and so hide a copy that broke its opacity.
-    for (int y = 0; y < actual.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
-        const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-        for (int x = 0; x < actual.width(); ++x)
-            if (a[x] != e[x])
-                return QString("pixel (%1, %2) is %3, expected %4").arg(x).arg(y).arg(a[x], 8, 16).arg(e[x], 8, 16);
-    }
-    return {};
+    QList<DrawnPiece> pieces;
+    for (const Placement& p : placements)
+        if (!p.drawn.isEmpty())
+            pieces.append({p.column, p.row, QImage(app + "image/" + p.drawn)});
+    return ExpectedDiagram(QImage(app + "board.png"), pieces);
 }
 
 BoardGrid EmptyBoard()
@@ -141,6 +86,7 @@ class TestComposer : public QObject {
 private slots:
     void composesPixelExactly_data();
     void composesPixelExactly();
+    void boardThatCannotBeLoaded_data();
     void boardThatCannotBeLoaded();
     void picturesAreReadAfreshEachRun();
     void piecePicturePath_data();
@@ -222,22 +168,31 @@ void TestComposer::composesPixelExactly()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+void TestComposer::boardThatCannotBeLoaded_data()
+{
+    QTest::addColumn<QByteArray>("board"); // what board.png holds; null: there is no board.png
+    QTest::newRow("no board.png") << QByteArray();
+    QTest::newRow("board.png that is not a picture") << QByteArray("GIF89a but not really");
+}
+
 void TestComposer::boardThatCannotBeLoaded()
 {
+    QFETCH(QByteArray, board);
     QTemporaryDir dir;
     const QString app = dir.path() + "/";
     WritePng(app + "image/small.png", Pattern(12, 12, 2));
+    if (!board.isNull())
+        WriteText(app + "board.png", board);
     BoardGrid grid = EmptyBoard();
     grid[0][0] = "small.png";
 
-    const std::string board = app.toStdString() + "board.png";
+    // A missing board says why in the system's words; one that is there but
+    // is no picture says that.
+    const std::string path = app.toStdString() + "board.png";
+    const Result expected =
+        board.isNull() ? Result::SystemError(ENOENT, path) : Result::Failure(Result::Code::NotAPicture, path);
     QImage diagram(4, 4, QImage::Format_RGB32); // a failed composition must not leave this
-    QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram), Result::SystemError(ENOENT, board));
-    QVERIFY(diagram.isNull());
-
-    WriteText(app + "board.png", "GIF89a but not really");
-    diagram = QImage(4, 4, QImage::Format_RGB32);
-    QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram), Result::Failure(Result::Code::NotAPicture, board));
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram), expected);
     QVERIFY(diagram.isNull());
 }
 

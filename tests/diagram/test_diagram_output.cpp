@@ -5,6 +5,7 @@
 #include "support/FileTestSupport.h"
 #include "diagram/OutputName.h"
 #include "support/ResultTestSupport.h"
+#include "support/TestImages.h"
 
 #include <QtTest>
 
@@ -16,17 +17,9 @@
 
 using file_test::FolderEntries;
 using file_test::InjectedCalls;
+using image_test::Sample;
 
 namespace {
-
-QImage Sample()
-{
-    QImage image(30, 20, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 8, y * 12, (x ^ y) * 5));
-    return image;
-}
 
 void Touch(const QString& path, const QByteArray& bytes = {})
 {

@@ -1,78 +1,19 @@
 // The picture layer: loading within limits (decompression bombs and lying
-// headers refused) and PNG encoding that is exact and small.
-#include "diagram/Composer.h"
-#include "diagram/PngEncoder.h"
+// headers refused).
 #include "picture/Picture.h"
-#include "position/PositionFile.h"
+#include "support/PngBuilder.h"
 #include "support/ResultTestSupport.h"
+#include "support/TestImages.h"
 
 #include <QtTest>
 
 #include <cerrno>
 
-namespace {
-
-uint32_t Crc(const QByteArray& bytes)
-{
-    uint32_t c = 0xffffffffu;
-    for (char b : bytes) {
-        c ^= static_cast<unsigned char>(b);
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-QByteArray BigEndian(uint32_t v)
-{
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(b, 4);
-}
-
-QByteArray Chunk(const char* type, const QByteArray& data)
-{
-    const QByteArray body = QByteArray(type, 4) + data;
-    return BigEndian(uint32_t(data.size())) + body + BigEndian(Crc(body));
-}
-
-// A well-formed 8-bit greyscale PNG whose header says width × height; its
-// pixel data covers `rows` rows of zeros (fewer than height makes it a header
-// that lies about how much follows).
-QByteArray GreyPng(uint32_t width, uint32_t height, uint32_t rows)
-{
-    const QByteArray ihdr = BigEndian(width) + BigEndian(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
-    const QByteArray raw(qsizetype(rows) * (qsizetype(width) + 1), '\0');
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", qCompress(raw, 9).mid(4)) +
-        Chunk("IEND", {});
-}
-
-QByteArray Encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QImage Colours(int width, int height, const QList<QRgb>& colours, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage image(width, height, format);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, colours[(y * width + x) * 7 % colours.size()]);
-    return image;
-}
-
-QList<QRgb> Palette(int count, bool grey = false)
-{
-    QList<QRgb> colours;
-    for (int i = 0; i < count; ++i)
-        colours.append(grey ? qRgb(i, i, i) : qRgb(i * 37 & 0xff, i * 11 & 0xff, i / 2));
-    return colours;
-}
-
-} // namespace
+using image_test::Colours;
+using image_test::Encoded;
+using image_test::Palette;
+using png_test::BigEndian;
+using png_test::GreyPng;
 
 class TestPicture : public QObject {
     Q_OBJECT
@@ -80,9 +21,6 @@ class TestPicture : public QObject {
 private slots:
     void loadFromBytes_data();
     void loadFromBytes();
-    void encodePngIsExact_data();
-    void encodePngIsExact();
-    void diagramIsAsSmallAsAnOptimiserMakesIt();
 };
 
 void TestPicture::loadFromBytes_data()
@@ -151,83 +89,6 @@ void TestPicture::loadFromBytes()
         QCOMPARE(QSize(picture.GetWidth(), picture.GetHeight()), size);
     else
         QCOMPARE(QSize(picture.GetWidth(), picture.GetHeight()), QSize(0, 0));
-}
-
-void TestPicture::encodePngIsExact_data()
-{
-    QTest::addColumn<QImage>("image");
-    QTest::addColumn<int>("colourType"); // PNG IHDR: 0 grey, 2 RGB, 3 palette, 6 RGBA
-    QTest::addColumn<int>("bitDepth");
-
-    QTest::newRow("black and white: 1-bit grey") << Colours(13, 5, {qRgb(0, 0, 0), qRgb(255, 255, 255)}) << 0 << 1;
-    QTest::newRow("two colours: 1-bit palette") << Colours(13, 5, Palette(2)) << 3 << 1;
-    QTest::newRow("two greys a 1-bit grey cannot hold: 1-bit palette")
-        << Colours(9, 3, {qRgb(0, 0, 0), qRgb(17, 17, 17)}) << 3 << 1;
-    QTest::newRow("four greys of the 2-bit scale: 2-bit grey")
-        << Colours(7, 7, {qRgb(0, 0, 0), qRgb(85, 85, 85), qRgb(170, 170, 170), qRgb(255, 255, 255)}) << 0 << 2;
-    QTest::newRow("three colours: 2-bit palette") << Colours(13, 5, Palette(3)) << 3 << 2;
-    QTest::newRow("16 colours: 4-bit palette") << Colours(33, 9, Palette(16)) << 3 << 4;
-    QTest::newRow("17 colours: 8-bit palette") << Colours(33, 9, Palette(17)) << 3 << 8;
-    QTest::newRow("256 colours: 8-bit palette") << Colours(40, 40, Palette(256)) << 3 << 8;
-    QTest::newRow("all 256 greys: 8-bit grey") << Colours(40, 40, Palette(256, true)) << 0 << 8;
-    QTest::newRow("257 colours: RGB") << Colours(40, 40, Palette(257)) << 2 << 8;
-    QTest::newRow("one pixel") << Colours(1, 1, {qRgb(10, 200, 30)}) << 3 << 1;
-    QTest::newRow("one-bit source image")
-        << Colours(13, 5, {qRgb(0, 0, 0), qRgb(255, 255, 255)}).convertToFormat(QImage::Format_Mono) << 0 << 1;
-    QTest::newRow("alpha channel, few colours: 2-bit palette with tRNS")
-        << Colours(13, 5, {qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 128), qRgba(1, 2, 3, 255)}, QImage::Format_ARGB32) << 3
-        << 2;
-}
-
-void TestPicture::encodePngIsExact()
-{
-    QFETCH(QImage, image);
-    QFETCH(int, colourType);
-    QFETCH(int, bitDepth);
-
-    const QByteArray png = EncodePng(image);
-    QVERIFY(png.size() > 33);
-    QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
-    QCOMPARE(int(png[24]), bitDepth);
-    QCOMPARE(int(png[25]), colourType);
-
-    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(format);
-    const QImage source = image.convertToFormat(format);
-    QCOMPARE(decoded.size(), source.size());
-    for (int y = 0; y < source.height(); ++y)
-        QVERIFY2(memcmp(decoded.constScanLine(y), source.constScanLine(y), size_t(source.width()) * 4) == 0,
-                 qPrintable(QString("row %1 differs").arg(y)));
-}
-
-// The bundled board with the starting position: the diagram the program
-// writes most. Its PNG should be within a tenth of what a dedicated optimiser
-// makes of it.
-void TestPicture::diagramIsAsSmallAsAnOptimiserMakesIt()
-{
-    const QString optipng = QStandardPaths::findExecutable("optipng");
-    // Both come with the test set (scripts/deps.sh test) and ctest's
-    // environment: a missing one is a broken set-up, not a reason to pass.
-    QVERIFY2(!optipng.isEmpty(), "optipng is not installed");
-    const QString source = qEnvironmentVariable("ZELVANTO_SOURCE_DIR");
-    QVERIFY2(!source.isEmpty(), "ZELVANTO_SOURCE_DIR is not set");
-
-    std::vector<std::string> names;
-    QCOMPARE(ReadPositionFile(source.toStdString() + "/res/examples/hirate.txt", names), Result());
-    BoardGrid grid;
-    AssignCellNames(grid, names);
-    QImage diagram;
-    QCOMPARE(ComposeDiagram(source.toStdString() + "/res/", grid, diagram), Result());
-
-    const QByteArray ours = EncodePng(diagram);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("diagram.png");
-    QVERIFY(diagram.save(path, "PNG"));
-    QCOMPARE(QProcess::execute(optipng, {"-quiet", "-o2", path}), 0);
-    const qint64 optimised = QFileInfo(path).size();
-    qInfo("ours %lld bytes, optipng -o2 %lld bytes", qint64(ours.size()), optimised);
-    QVERIFY(optimised > 0);
-    QVERIFY2(ours.size() <= optimised * 11 / 10, qPrintable(QString("%1 > 1.1 × %2").arg(ours.size()).arg(optimised)));
 }
 
 QTEST_GUILESS_MAIN(TestPicture)

@@ -4,56 +4,22 @@
 #include "board/BoardGrid.h"
 #include "diagram/Composer.h"
 #include "position/PositionFile.h"
+#include "support/DiagramReference.h"
+#include "support/FileTestSupport.h"
+#include "support/RenderTestSupport.h"
 
 #include <QtTest>
 
+using namespace render_test;
+using file_test::ReadBytes;
+using file_test::WriteBytes;
+using image_test::DrawnPiece;
+using image_test::ExpectedDiagram;
+using image_test::FirstDifference;
+
 namespace {
 
-const QString kSource = QStringLiteral(SOURCE_DIR);
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Render(const QStringList& args, const QString& exe = QStringLiteral(RENDER_EXE))
-{
-    QProcess process;
-    process.start(exe, args);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray Example() { return ReadBytes(kSource + "/res/examples/hirate.txt"); }
-
-// A folder laid out like the program's own: the bundled board and pieces.
-void MakeSetFolder(const QString& dir)
-{
-    QVERIFY(QDir().mkpath(dir + "/image"));
-    QVERIFY(QFile::copy(kSource + "/res/board.png", dir + "/board.png"));
-    const QDir pieces(kSource + "/res/image");
-    for (const QString& name : pieces.entryList(QDir::Files))
-        QVERIFY(QFile::copy(pieces.filePath(name), dir + "/image/" + name));
-}
+const QString kSource = file_test::SourceDir();
 
 // What the dialog draws for this position file in this folder.
 QImage DialogPicture(const QString& dir, const QString& positionFile)
@@ -78,30 +44,41 @@ QImage Decoded(const QString& png)
     return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QString FirstDifference(const QImage& actual, const QImage& expected)
+// The opening position, square by square in reading order: the names a
+// position file holds and the pictures the diagram shows.
+std::vector<std::string> OpeningNames()
 {
-    if (actual.isNull() || expected.isNull())
-        return "null image";
-    if (actual.size() != expected.size())
-        return QString("size %1x%2, expected %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return QString("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y), 8, 16)
-                    .arg(expected.pixel(x, y), 8, 16);
-    return {};
+    const std::vector<std::string> back = {"香", "桂", "銀", "金", "玉", "金", "銀", "桂", "香"};
+    const std::string blank = "空白.PNG";
+    std::vector<std::string> names;
+    const auto row = [&](const std::string& side, const std::vector<std::string>& kinds) {
+        for (const std::string& kind : kinds)
+            names.push_back(kind.empty() ? blank : side + kind + ".PNG");
+    };
+    row("△", back);
+    row("△", {"", "飛", "", "", "", "", "", "角", ""});
+    row("△", std::vector<std::string>(9, "歩"));
+    for (int r = 0; r < 3; ++r)
+        row("", std::vector<std::string>(9, ""));
+    row("▲", std::vector<std::string>(9, "歩"));
+    row("▲", {"", "角", "", "", "", "", "", "飛", ""});
+    row("▲", back);
+    return names;
 }
 
-QStringList Diagrams(const QString& dir) { return QDir(dir).entryList({"vesk*.png"}, QDir::Files, QDir::Name); }
-
-QStringList Lines(const QByteArray& text) { return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts); }
+// The diagram worked out by the test itself, not by the composer the
+// renderer and the dialog share: the board of app with the pictures of
+// image/ named in drawn (reading order, "" for a square that shows the
+// board) laid onto it.
+QImage Reference(const QString& app, const QStringList& drawn)
+{
+    QList<DrawnPiece> pieces;
+    for (int n = 0; n < drawn.size(); ++n)
+        if (!drawn[n].isEmpty())
+            pieces.append({n % 9, n / 9, QImage(app + "/image/" + drawn[n])});
+    const QImage expected = ExpectedDiagram(QImage(app + "/board.png"), pieces);
+    return expected.isNull() ? expected : expected.convertToFormat(QImage::Format_ARGB32);
+}
 
 } // namespace
 
@@ -127,21 +104,7 @@ private slots:
 
 void TestRender::exampleIsTheOpeningPosition()
 {
-    const std::vector<std::string> back = {"香", "桂", "銀", "金", "玉", "金", "銀", "桂", "香"};
-    const std::string blank = "空白.PNG";
-    std::vector<std::string> names;
-    const auto row = [&](const std::string& side, const std::vector<std::string>& kinds) {
-        for (const std::string& kind : kinds)
-            names.push_back(kind.empty() ? blank : side + kind + ".PNG");
-    };
-    row("△", back);
-    row("△", {"", "飛", "", "", "", "", "", "角", ""});
-    row("△", std::vector<std::string>(9, "歩"));
-    for (int r = 0; r < 3; ++r)
-        row("", std::vector<std::string>(9, ""));
-    row("▲", std::vector<std::string>(9, "歩"));
-    row("▲", {"", "角", "", "", "", "", "", "飛", ""});
-    row("▲", back);
+    const std::vector<std::string> names = OpeningNames();
 
     PositionEncoding used = PositionEncoding::Utf8;
     const std::string expected = EncodePosition(names, &used);
@@ -154,11 +117,16 @@ void TestRender::exampleIsTheOpeningPosition()
 void TestRender::matchesTheDialog_data()
 {
     QTest::addColumn<QByteArray>("position");
-    QTest::newRow("opening example, CP932 with CR LF") << Example();
-    QTest::newRow("UTF-8, LF, only three lines") << QByteArray("▲玉.PNG\n空白.PNG\n△龍.PNG");
+    QTest::addColumn<QStringList>("drawn"); // the pictures the diagram shows, in reading order; "" for none
+    QStringList opening;
+    for (const std::string& name : OpeningNames())
+        opening << QString::fromStdString(name);
+    QTest::newRow("opening example, CP932 with CR LF") << Example() << opening;
+    QTest::newRow("UTF-8, LF, only three lines")
+        << QByteArray("▲玉.PNG\n空白.PNG\n△龍.PNG") << QStringList{"▲玉.PNG", "空白.PNG", "△龍.PNG"};
     QTest::newRow("unknown and escaping names")
-        << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n");
-    QTest::newRow("empty file: the bare board") << QByteArray();
+        << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n") << QStringList{"", "", "", "▲と.PNG"};
+    QTest::newRow("empty file: the bare board") << QByteArray() << QStringList();
 }
 
 // Run without --dir from a copy of the program in a folder of its own: the
@@ -166,10 +134,11 @@ void TestRender::matchesTheDialog_data()
 void TestRender::matchesTheDialog()
 {
     QFETCH(QByteArray, position);
+    QFETCH(QStringList, drawn);
     QTemporaryDir tmp;
     const QString app = QDir(tmp.path()).canonicalPath() + "/app";
     MakeSetFolder(app);
-    QVERIFY(QFile::copy(RENDER_EXE, app + "/zelvanto-render"));
+    QVERIFY(QFile::copy(RenderExe(), app + "/zelvanto-render"));
     QVERIFY(QFile::setPermissions(app + "/zelvanto-render", QFile::ReadOwner | QFile::ExeOwner));
     const QString positionFile = tmp.path() + "/position.txt";
     WriteBytes(positionFile, position);
@@ -183,6 +152,10 @@ void TestRender::matchesTheDialog()
     const QString difference = FirstDifference(Decoded(app + "/vesk0000.png"), expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(ReadBytes(app + "/vesk0001.png"), ReadBytes(app + "/vesk0000.png"));
+    // The dialog composes with the same code as the renderer, so agreeing
+    // with it cannot show a fault in composing; the test's own reference can.
+    const QString fromReference = FirstDifference(Decoded(app + "/vesk0000.png"), Reference(app, drawn));
+    QVERIFY2(fromReference.isEmpty(), qPrintable("against the reference: " + fromReference));
 }
 
 void TestRender::dirOption_data()
@@ -198,16 +171,12 @@ void TestRender::dirOption_data()
 void TestRender::dirOption()
 {
     QFETCH(QString, form);
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
+    const auto& [tmp, dir, positionFile] = RenderSet();
     QImage board(dir + "/board.png");
     board.invertPixels();
     QVERIFY(QFile::remove(dir + "/board.png"));
     QVERIFY(board.save(dir + "/board.png", "PNG"));
     WriteBytes(dir + "/vesk0000.png", "taken");
-    const QString positionFile = tmp.path() + "/hirate.txt";
-    WriteBytes(positionFile, Example());
 
     QStringList args = form.startsWith('=') ? QStringList{"--dir=" + dir} : QStringList{"--dir", dir + form.mid(3)};
     args << positionFile;
@@ -224,9 +193,7 @@ void TestRender::dirOption()
 // numbered, and their paths printed, in the order the files were given.
 void TestRender::batchKeepsTheOrderOfItsFiles()
 {
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
+    const auto& [tmp, dir, example] = RenderSet();
     QStringList files;
     for (int k = 0; k < 9; ++k) {
         std::vector<std::string> names(81, "空白.PNG");
@@ -262,11 +229,7 @@ void TestRender::outputOption()
     QFETCH(bool, exists);
     QFETCH(bool, force);
     QFETCH(int, status);
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
-    const QString positionFile = tmp.path() + "/hirate.txt";
-    WriteBytes(positionFile, Example());
+    const auto& [tmp, dir, positionFile] = RenderSet();
     const QString out = dir + "/chosen.png";
     if (exists)
         WriteBytes(out, "keep");
@@ -304,11 +267,7 @@ void TestRender::scaleReplicatesPixels_data()
 void TestRender::scaleReplicatesPixels()
 {
     QFETCH(int, scale);
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
-    const QString positionFile = tmp.path() + "/hirate.txt";
-    WriteBytes(positionFile, Example());
+    const auto& [tmp, dir, positionFile] = RenderSet();
     const QString out = tmp.path() + "/scaled.png";
 
     const Run run = Render({"--dir", dir, "--scale", QString::number(scale), "-o", out, positionFile});
@@ -330,11 +289,7 @@ void TestRender::scaleReplicatesPixels()
 // still written, in order, and the status says that something failed.
 void TestRender::unreadablePositionsAreSkipped()
 {
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
-    const QString good = tmp.path() + "/good.txt";
-    WriteBytes(good, Example());
+    const auto& [tmp, dir, good] = RenderSet();
     const QString missing = tmp.path() + "/missing.txt";
     const QString folder = tmp.path() + "/folder.txt";
     QVERIFY(QDir().mkpath(folder));
@@ -357,12 +312,8 @@ void TestRender::unreadablePositionsAreSkipped()
 // nothing is written.
 void TestRender::missingBoard()
 {
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
+    const auto& [tmp, dir, good] = RenderSet();
     QVERIFY(QFile::remove(dir + "/board.png"));
-    const QString good = tmp.path() + "/good.txt";
-    WriteBytes(good, Example());
 
     const Run run = Render({"--dir", dir, good, good});
     QCOMPARE(run.status, 1);
@@ -402,11 +353,7 @@ void TestRender::usage()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + "/set";
-    MakeSetFolder(dir);
-    const QString positionFile = tmp.path() + "/hirate.txt";
-    WriteBytes(positionFile, Example());
+    const auto& [tmp, dir, positionFile] = RenderSet();
     args.replaceInStrings(QRegularExpression("^POS$"), positionFile);
     args.replaceInStrings(QRegularExpression("^OUT$"), tmp.path() + "/out.png");
     args.prepend(dir);

@@ -1,11 +1,13 @@
-// Shared by the tests of everything that writes files: injected system-call
-// failures and a look at what a folder holds.
+// Shared by the tests of everything that reads or writes files: injected
+// system-call failures, whole-file reads and writes, and a look at what a
+// folder holds.
 #pragma once
 
 #include "base/SafeFile.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
@@ -74,6 +76,17 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// The whole file, or "<unreadable>", which no file of a test holds, so a
+// missing file never compares equal to an empty one.
+QByteArray ReadBytes(const QString& path);
+
+// Creates or replaces the file with exactly these bytes; a file that cannot
+// be written fails the running test, naming it.
+void WriteBytes(const QString& path, const QByteArray& bytes = {});
+
+// The source tree: the bundled set and the example position are under res/.
+QString SourceDir();
 
 // Every name in the folder, sorted, hidden ones included: a leftover
 // temporary file shows up here.

@@ -1,7 +1,8 @@
 // The main dialog on the offscreen platform: its template, keyboard,
 // square buttons, piece selection, "クリア" and "画像作成".
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 
+#include "base/AppDir.h"
 #include "platform/WinApp.h"
 #include "board/BoardGrid.h"
 #include "ui/BoardDialog.h"
@@ -14,6 +15,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+
+#include <functional>
+#include <source_location>
 
 using namespace gui_test;
 
@@ -36,23 +40,26 @@ QString TextOf(QWidget* w)
 
 } // namespace
 
-class TestBoardDialog : public QObject {
+class TestBoardDialog : public DialogFixture {
     Q_OBJECT
 
-    std::unique_ptr<CBoardDialog> m_dialog;
-    QStringList m_messages;
-
-    CBoardDialog& OpenDialog() { return OpenBoardDialog(g_app, m_dialog); }
-
-    // Picks `item` (or nothing, when empty) in the selection dialog opened
-    // by clicking a square, and ends it with `how`.
-    void ChooseInSelection(const QString& item, const QString& how)
+public:
+    TestBoardDialog()
+        : DialogFixture(g_app)
     {
-        WhenModal(
+    }
+
+private:
+    // Runs call, picking `item` (or nothing, when empty) in the selection
+    // dialog it opens by clicking a square, and ending it with `how`.
+    void ChooseInSelection(const QString& item, const QString& how, const std::function<void()>& call,
+                           std::source_location where = std::source_location::current())
+    {
+        const ModalAnswer answer(
+            "the piece selection",
             [item, how](QWidget* w) {
                 auto* select = qobject_cast<CVeskSelect*>(w);
                 QVERIFY(select);
-                QTimer::singleShot(10000, select, [select] { select->EndDialog(-9); });
                 QVERIFY(QTest::qWaitForWindowActive(select));
                 QCOMPARE(select->focusWidget(), select->GetDlgItem(IDOK));
                 QCOMPARE(select->windowTitle(), QStringLiteral("駒を選んでください"));
@@ -79,31 +86,23 @@ class TestBoardDialog : public QObject {
                 else if (how == "escape")
                     QTest::keyClick(select, Qt::Key_Escape);
             },
-            m_dialog.get());
+            m_dialog.get(), true, where);
+        call();
     }
 
 private slots:
     void initTestCase()
     {
-        SetMessageBoxObserver([this](const MessageBoxRecord& r) {
-            m_messages << r.text;
+        WatchMessageBoxes([](const MessageBoxRecord& r) {
             QVERIFY(r.warningIcon && r.okOnly);
             QCOMPARE(r.caption, QCoreApplication::applicationName());
             QCOMPARE(r.owner, g_app.m_pMainWnd);
         });
     }
 
-    void init()
-    {
-        LayBundledSet();
-        m_messages.clear();
-    }
+    void init() { StartTest(); }
 
-    void cleanup()
-    {
-        g_app.m_pMainWnd = nullptr;
-        m_dialog.reset();
-    }
+    void cleanup() { EndTest(); }
 
     void templateLayout()
     {
@@ -215,9 +214,7 @@ private slots:
         g_app.m_pMainWnd = m_dialog.get();
         CBoardDialog* dialog = m_dialog.get();
         int result = -5;
-        // Should a check fail inside the nested loop, end it all the same.
-        QTimer::singleShot(10000, dialog, [dialog] { dialog->EndDialog(-9); });
-        QTimer::singleShot(0, [&] {
+        const ModalAnswer answer("the main dialog", [&](QWidget*) {
             QVERIFY(QTest::qWaitForWindowActive(dialog));
             QWidget* target = dialog->GetDlgItem(focusId);
             target->setFocus();
@@ -272,8 +269,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, expectedName);
         CBoardDialog& dialog = OpenDialog();
-        ChooseInSelection(item, how);
-        dialog.OnCellClicked(1, 8);
+        ChooseInSelection(item, how, [&] { dialog.OnCellClicked(1, 8); });
         const std::string expected = expectedName == "-" ? kBlankPieceName : expectedName.toStdString();
         QCOMPARE(dialog.board()[1][8], expected);
         // Only that one square changes.
@@ -290,9 +286,12 @@ private slots:
         // square shows no picture.
         QFile::copy(AppDir() + "image/▲金.PNG", AppDir() + "image/new.PNG");
         QStringList listed;
-        WhenModal(
+        const ModalAnswer answer(
+            "the piece selection",
             [&](QWidget* w) {
                 auto* select = qobject_cast<CVeskSelect*>(w);
+                if (!select)
+                    return; // closed by the answer; nothing is listed
                 for (int i = 0; i < select->m_pieceList->count(); ++i)
                     listed << select->m_pieceList->item(i)->text();
                 select->m_pieceList->setCurrentRow(listed.indexOf("new.PNG"));

@@ -1,6 +1,6 @@
 // The system menu, the About box, and saving and loading positions through
 // the file dialogs, on the offscreen platform.
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 
 #include "platform/WinApp.h"
 #include "ui/AboutDialog.h"
@@ -18,24 +18,32 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <source_location>
+
 using namespace gui_test;
 
 namespace {
 CWinApp g_app;
 }
 
-class TestDialogs : public QObject {
+class TestDialogs : public DialogFixture {
     Q_OBJECT
 
-    std::unique_ptr<CBoardDialog> m_dialog;
-    QStringList m_messages;
-
-    CBoardDialog& OpenDialog() { return OpenBoardDialog(g_app, m_dialog); }
-
-    // Answers the next file dialog with path, or cancels it when path is empty.
-    void AnswerFileDialog(const QString& path)
+public:
+    TestDialogs()
+        : DialogFixture(g_app)
     {
-        WhenModal(
+    }
+
+private:
+    // Runs call, answering the file dialog it opens with path, or cancelling
+    // it when path is empty.
+    void AnswerFileDialog(const QString& path, const std::function<void()>& call,
+                          std::source_location where = std::source_location::current())
+    {
+        const ModalAnswer answer(
+            "the file dialog",
             [path](QWidget* w) {
                 auto* dialog = qobject_cast<QFileDialog*>(w);
                 QVERIFY(dialog);
@@ -45,31 +53,21 @@ class TestDialogs : public QObject {
                     dialog->reject();
                     return;
                 }
-                dialog->selectFile(path);
+                SelectFile(dialog, path);
                 QMetaObject::invokeMethod(dialog, "accept");
                 if (dialog->isVisible()) { // it went into a folder instead
                     dialog->reject();
                     QFAIL("the file dialog did not accept the path");
                 }
             },
-            m_dialog.get());
+            m_dialog.get(), true, where);
+        call();
     }
 
 private slots:
-    void initTestCase()
-    {
-        SetMessageBoxObserver([this](const MessageBoxRecord& r) { m_messages << r.text; });
-    }
-    void init()
-    {
-        LayBundledSet();
-        m_messages.clear();
-    }
-    void cleanup()
-    {
-        g_app.m_pMainWnd = nullptr;
-        m_dialog.reset();
-    }
+    void initTestCase() { WatchMessageBoxes(); }
+    void init() { StartTest(); }
+    void cleanup() { EndTest(); }
 
     void systemMenuEntries()
     {
@@ -115,15 +113,16 @@ private slots:
         connect(&dialog, &QDialog::finished, this, [&](int r) { ended = r; });
         QString aboutCaption;
         bool mainDisabled = false;
-        if (outcome == "about") {
-            WhenModal(
-                [&](QWidget* w) {
-                    aboutCaption = w->windowTitle();
-                    mainDisabled = !dialog.isEnabled() || QApplication::activeModalWidget() == w;
-                    QTest::keyClick(w, Qt::Key_Escape);
-                },
-                &dialog);
-        }
+        // Stands by in every row, so that an About box where none belongs is
+        // answered (and caught below) rather than left to hang the test.
+        const ModalAnswer about(
+            "the About box",
+            [&](QWidget* w) {
+                aboutCaption = w->windowTitle();
+                mainDisabled = !dialog.isEnabled() || QApplication::activeModalWidget() == w;
+                QTest::keyClick(w, Qt::Key_Escape);
+            },
+            &dialog, outcome == "about");
         dialog.OnSysCommand(id, 0);
         QCOMPARE(aboutCaption, outcome == "about" ? QStringLiteral("バージョン情報 Zelvanto") : QString());
         QCOMPARE(mainDisabled, outcome == "about");
@@ -160,7 +159,7 @@ private slots:
         for (QWidget* w : controls)
             QCOMPARE(w->focusPolicy() != Qt::NoFocus, w == ok);
 
-        QTimer::singleShot(0, [&] {
+        const ModalAnswer answer("the About box", [&](QWidget*) {
             if (how == "ok")
                 QTest::mouseClick(ok, Qt::LeftButton);
             else if (how == "enter")
@@ -181,16 +180,14 @@ private slots:
         // Lay out two pieces through the public handlers' data path.
         const_cast<BoardGrid&>(dialog.board())[2][6] = "▲歩.PNG";
         const_cast<BoardGrid&>(dialog.board())[4][0] = "";
-        AnswerFileDialog(path);
-        dialog.OnSavePosition();
+        AnswerFileDialog(path, [&] { dialog.OnSavePosition(); });
         QVERIFY(m_messages.isEmpty());
         QVERIFY(QFile::exists(path));
         const BoardGrid saved = dialog.board();
 
         dialog.OnClearBoard();
         QCOMPARE(dialog.board()[2][6], kBlankPieceName);
-        AnswerFileDialog(path);
-        dialog.OnLoadPosition();
+        AnswerFileDialog(path, [&] { dialog.OnLoadPosition(); });
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(dialog.board(), saved);
         QVERIFY(!dialog.cellButton(2, 6)->icon().isNull());
@@ -213,8 +210,7 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         const_cast<BoardGrid&>(dialog.board())[0][0] = "▲玉.PNG";
         const BoardGrid before = dialog.board();
-        AnswerFileDialog(path);
-        dialog.OnLoadPosition();
+        AnswerFileDialog(path, [&] { dialog.OnLoadPosition(); });
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].startsWith("ファイルを開けませんでした : "));
         QVERIFY(m_messages[0].endsWith(QFileInfo(path).fileName()));
@@ -238,18 +234,22 @@ private slots:
         old.write("old\n");
         old.close();
         bool asked = false;
-        WhenModal(
+        const ModalAnswer answer(
+            "the file dialog",
             [&](QWidget* w) {
                 auto* files = qobject_cast<QFileDialog*>(w);
                 QVERIFY(files);
-                WhenModal(
+                const ModalAnswer replace(
+                    "the question whether to replace the file",
                     [&](QWidget* question) {
                         asked = qobject_cast<QMessageBox*>(question) != nullptr;
                         auto* box = qobject_cast<QMessageBox*>(question);
+                        if (!box)
+                            return; // closed by the answer; asked stays false
                         QTest::mouseClick(box->button(confirm ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
                     },
                     files);
-                files->selectFile(path);
+                SelectFile(files, path);
                 QMetaObject::invokeMethod(files, "accept");
                 if (files->isVisible())
                     files->reject();
@@ -267,8 +267,7 @@ private slots:
         QTemporaryDir dir;
         // A position into a folder that does not exist.
         const QString path = dir.filePath("no-such-folder/pos.txt");
-        AnswerFileDialog(path);
-        dialog.OnSavePosition();
+        AnswerFileDialog(path, [&] { dialog.OnSavePosition(); });
         QCOMPARE(m_messages, QStringList({"ファイルを保存できませんでした : " + path}));
         QVERIFY(!QFileInfo::exists(path));
 
@@ -285,10 +284,8 @@ private slots:
     {
         CBoardDialog& dialog = OpenDialog();
         const BoardGrid before = dialog.board();
-        AnswerFileDialog(QString());
-        dialog.OnSavePosition();
-        AnswerFileDialog(QString());
-        dialog.OnLoadPosition();
+        AnswerFileDialog(QString(), [&] { dialog.OnSavePosition(); });
+        AnswerFileDialog(QString(), [&] { dialog.OnLoadPosition(); });
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(dialog.board(), before);
     }

@@ -1,0 +1,34 @@
+// What a diagram must look like, worked out by the tests themselves from the
+// board and piece pictures, so a fault in composing cannot also be in the
+// expectation it is checked against.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+namespace image_test {
+
+// A piece picture and the square it is drawn on.
+struct DrawnPiece {
+    int column;
+    int row;
+    QImage picture;
+};
+
+// The diagram pixel by pixel: a pixel shows the last piece, in drawing order
+// (row by row, each row left to right), whose rectangle at (2 + 12·column,
+// 10 + 12·row) covers it, else the board. Onto an opaque board a piece's alpha
+// is dropped and its colour bits are kept; onto one with alpha all four
+// channels are. The result is ARGB32 when the board has alpha, else RGB32;
+// it is null when the board or any piece picture is, since then the test
+// could not read its own input.
+QImage ExpectedDiagram(const QImage& board, const QList<DrawnPiece>& pieces);
+
+// Empty when equal, else what differs first: nullness, size or format, or the
+// first pixel. 32-bit pictures are compared by their stored words, not
+// QImage::pixel(), which would mask the alpha byte of an opaque picture and so
+// hide a copy that broke its opacity.
+QString FirstDifference(const QImage& actual, const QImage& expected);
+
+} // namespace image_test
