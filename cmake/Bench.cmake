@@ -13,3 +13,9 @@ add_dependencies(bench_compose bundled_set render_examples)
 add_executable(bench_make_pictures ${PROJECT_SOURCE_DIR}/bench/bench_make_pictures.cpp)
 target_link_libraries(bench_make_pictures PRIVATE Qt6::Gui)
 set_target_properties(bench_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
+
+# Draws the reference piece sets bench/sets.sh measures the renderer on
+# (run through bench/make-sets.sh).
+add_executable(bench_make_sets ${PROJECT_SOURCE_DIR}/bench/bench_make_sets.cpp)
+target_link_libraries(bench_make_sets PRIVATE Qt6::Gui)
+set_target_properties(bench_make_sets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
