@@ -9,14 +9,18 @@
 #include "diagram/Composer.h"
 #include "diagram/DiagramWriter.h"
 #include "diagram/Scale.h"
+#include "picture/PictureCache.h"
 #include "position/PositionFile.h"
 #include "render/RenderOptions.h"
+#include "render/WorkerPool.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -46,20 +50,39 @@ struct BatchState {
     int nextNumber = 0;
 };
 
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Where one diagram's time went, for ZELVANTO_RENDER_TIMINGS=1: reading and
+// composing (enlarging included), encoding, and writing (staging, its share
+// of the group's sync, and naming).
+struct Timings {
+    double compose = 0;
+    double encode = 0;
+    double write = 0;
+};
+
 // A position made into its finished picture, or the reason it could not be.
 struct Prepared {
     enum class Failure { None, Position, Board, Enlarge, Write };
     Failure failure = Failure::None;
     Result result; // why, for a failure
     QImage image; // for -o, written on the main thread
-    StagedFile staged; // for numbered output: written, synced, not yet named
+    StagedFile staged; // for numbered output: written, not yet synced or named
+    Timings timings;
 };
 
-// Reads and composes one position. Nothing is kept from one file to the
-// next: the board and every piece picture are read afresh, as the dialog
-// does. Runs on any thread; it reports nothing itself.
-Prepared Prepare(const RenderOptions& options, const std::string& file)
+// Reads and composes one position. The board and the piece pictures come
+// from the batch's cache, which reads a file again only when it changed, so
+// a set is decoded once for the whole batch. Runs on any thread; it reports
+// nothing itself.
+Prepared Prepare(const RenderOptions& options, const std::string& file, PictureCache& cache)
 {
+    const Clock::time_point start = Clock::now();
     Prepared prepared;
     std::vector<std::string> names;
     if (Result result = ReadPositionFile(file, names); !result.ok()) {
@@ -70,7 +93,7 @@ Prepared Prepare(const RenderOptions& options, const std::string& file)
     BoardGrid grid;
     AssignCellNames(grid, names);
     QImage diagram;
-    if (Result result = ComposeDiagram(options.dir, grid, diagram); !result.ok()) {
+    if (Result result = ComposeDiagram(options.dir, grid, diagram, &cache); !result.ok()) {
         prepared.failure = Prepared::Failure::Board;
         prepared.result = std::move(result);
         return prepared;
@@ -81,17 +104,50 @@ Prepared Prepare(const RenderOptions& options, const std::string& file)
         prepared.result = Result::SystemError(ENOMEM);
         return prepared;
     }
+    const Clock::time_point composed = Clock::now();
+    prepared.timings.compose = Milliseconds(start, composed);
     // Numbered diagrams are encoded and written here too, under a temporary
-    // name; the sync that makes them safe is the slow part of a write, and it
-    // need not wait for the name.
+    // name. The sync that makes them safe waits for the disk, so it is left
+    // to the main thread, which syncs a group of them at once.
     if (options.output.empty()) {
-        if (Result result = StageDiagram(options.dir, prepared.image, prepared.staged); !result.ok()) {
+        std::string png;
+        if (!EncodeDiagram(prepared.image, png)) {
             prepared.failure = Prepared::Failure::Write;
-            prepared.result = std::move(result);
+            prepared.result = Result::SystemError(EINVAL, options.dir);
+        } else {
+            const Clock::time_point encoded = Clock::now();
+            prepared.timings.encode = Milliseconds(composed, encoded);
+            if (Result result = StageDiagramBytes(options.dir, png, prepared.staged, StagedFile::Sync::Later);
+                !result.ok()) {
+                prepared.failure = Prepared::Failure::Write;
+                prepared.result = std::move(result);
+            }
+            prepared.timings.write = Milliseconds(encoded, Clock::now());
         }
         prepared.image = QImage();
     }
     return prepared;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+void PrintTimings(const std::vector<Timings>& all)
+{
+    std::vector<double> compose, encode, write;
+    for (const Timings& t : all) {
+        compose.push_back(t.compose);
+        encode.push_back(t.encode);
+        write.push_back(t.write);
+    }
+    std::fprintf(stderr, "timings: compose %.3f encode %.3f write %.3f (ms, medians of %zu diagrams)\n",
+                 Median(compose), Median(encode), Median(write), all.size());
 }
 
 // Reports, or writes and prints, one prepared position, in the order the
@@ -174,25 +230,57 @@ int main(int argc, char** argv)
     }
     bool allWritten = true;
     BatchState batch;
-    // Reading and composing take most of the time and do not depend on one
-    // another, so they run on every core; writing stays on this thread in
-    // the order the files were given, so numbers, paths and messages come
-    // out exactly as they would one position at a time. Only a few
-    // positions are in flight at once, so memory does not grow with the
-    // batch.
-    const size_t inFlightLimit = 2 * std::max(1u, std::thread::hardware_concurrency());
+    const bool timed =
+        std::getenv("ZELVANTO_RENDER_TIMINGS") && std::string(std::getenv("ZELVANTO_RENDER_TIMINGS")) == "1";
+    std::vector<Timings> timings;
+    // Reading, composing, encoding and writing under a temporary name take
+    // most of the time and do not depend on one another, so they run on a
+    // worker a core. Syncing and naming stay on this thread, in the order
+    // the files were given, so numbers, paths and messages come out exactly
+    // as they would one position at a time. Only a bounded number of
+    // positions are in flight, so memory does not grow with the batch.
+    PictureCache cache;
+    WorkerPool pool(std::thread::hardware_concurrency());
+    constexpr size_t kGroup = 32;
+    const size_t inFlightLimit = 4 * pool.size() + kGroup;
     std::deque<std::future<Prepared>> inFlight;
     size_t started = 0;
-    for (const std::string& file : options.files) {
+    size_t finished = 0;
+    const auto ready = [](const std::future<Prepared>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    while (finished < options.files.size()) {
         while (started < options.files.size() && inFlight.size() < inFlightLimit) {
-            inFlight.push_back(
-                std::async(std::launch::async, Prepare, std::cref(options), std::cref(options.files[started])));
-            ++started;
+            const std::string& file = options.files[started++];
+            inFlight.push_back(pool.Submit([&options, &file, &cache] { return Prepare(options, file, cache); }));
         }
-        Prepared prepared = inFlight.front().get();
+        // The next position, and those after it that are already done: their
+        // staged files are made durable together, with one wait for the disk.
+        std::vector<Prepared> group;
+        group.push_back(inFlight.front().get());
         inFlight.pop_front();
-        allWritten = Publish(options, file, prepared, batch) && allWritten;
+        while (group.size() < kGroup && !inFlight.empty() && ready(inFlight.front())) {
+            group.push_back(inFlight.front().get());
+            inFlight.pop_front();
+        }
+        const Clock::time_point syncStart = Clock::now();
+        std::vector<StagedFile*> staged;
+        for (Prepared& prepared : group)
+            if (prepared.failure == Prepared::Failure::None && options.output.empty())
+                staged.push_back(&prepared.staged);
+        SyncStaged(staged); // a file that failed says so when it is published
+        const double syncShare = staged.empty() ? 0 : Milliseconds(syncStart, Clock::now()) / double(staged.size());
+        for (Prepared& prepared : group) {
+            const Clock::time_point publishStart = Clock::now();
+            allWritten = Publish(options, options.files[finished++], prepared, batch) && allWritten;
+            if (timed && prepared.failure == Prepared::Failure::None) {
+                prepared.timings.write += syncShare + Milliseconds(publishStart, Clock::now());
+                timings.push_back(prepared.timings);
+            }
+        }
     }
+    if (timed)
+        PrintTimings(timings);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: standard output: write error (%s)\n", kProgram, std::strerror(errno));
         return kExitFailed;
