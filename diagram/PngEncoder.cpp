@@ -1,10 +1,12 @@
 // Zelvanto — writing a finished diagram as PNG bytes, through libpng.
 #include "diagram/PngEncoder.h"
 
+#include <libdeflate.h>
 #include <png.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -87,75 +89,22 @@ void AppendToArray(png_structp png, png_bytep data, png_size_t length)
 
 void NoFlush(png_structp) { }
 
-// libpng reports errors by longjmp; Write() keeps nothing that needs a
+// libpng reports errors by longjmp; WriteChunks() keeps nothing that needs a
 // destructor between its setjmp and the calls that may jump.
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) { }
 
-// One way of writing a picture's pixels: the PNG colour type and depth, and
-// the rows as libpng is handed them.
+// One way of writing a picture's pixels: the PNG colour type and depth, the
+// palette for colour type 3, and the samples one byte a pixel for the
+// indexed and grey forms (the 32-bit forms read the image's own rows).
 struct Form {
     int colourType = PNG_COLOR_TYPE_RGB;
     int depth = 8;
-    std::vector<png_color> palette; // colour type 3
+    std::vector<png_color> palette;
     std::vector<png_byte> alphas; // its tRNS: the leading entries' alpha
-    // Indexed and grey forms: one byte a pixel (libpng packs sub-byte
-    // depths). The 32-bit forms hand libpng the image's own rows.
     std::vector<uint8_t> samples;
     const QImage* image = nullptr;
 };
-
-struct Settings {
-    int level = Z_DEFAULT_COMPRESSION;
-    int filters = PNG_FILTER_NONE; // PNG_FILTER_NONE or PNG_ALL_FILTERS
-};
-
-// Writes rows [first, first + count) of form as a complete PNG. Empty on
-// failure (libpng could not get memory, say).
-QByteArray Write(const Form& form, int width, int first, int count, const Settings& settings)
-{
-    // Row pointers are prepared before the setjmp: nothing after it may
-    // allocate through C++.
-    std::vector<png_bytep> rows(static_cast<size_t>(count));
-    for (int y = 0; y < count; ++y) {
-        rows[static_cast<size_t>(y)] = form.image
-            ? const_cast<png_bytep>(form.image->constScanLine(first + y))
-            : const_cast<png_bytep>(form.samples.data()) + static_cast<size_t>(first + y) * static_cast<size_t>(width);
-    }
-    QByteArray out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    if (!png)
-        return {};
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return {};
-    }
-    png_set_write_fn(png, &out, AppendToArray, NoFlush);
-    png_set_compression_level(png, settings.level);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(count), form.depth,
-                 form.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    if (form.colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_PLTE(png, info, form.palette.data(), static_cast<int>(form.palette.size()));
-        if (!form.alphas.empty())
-            png_set_tRNS(png, info, form.alphas.data(), static_cast<int>(form.alphas.size()), nullptr);
-    }
-    png_write_info(png, info);
-    if (form.image) {
-        // Qt keeps 32-bit pixels as one native-endian word, 0xAARRGGBB:
-        // in memory B, G, R, A on this little-endian machine.
-        png_set_bgr(png);
-        if (form.colourType == PNG_COLOR_TYPE_RGB)
-            png_set_filler(png, 0, PNG_FILLER_AFTER); // the unused fourth byte is dropped
-    } else if (form.depth < 8) {
-        png_set_packing(png);
-    }
-    png_write_rows(png, rows.data(), static_cast<png_uint_32>(count));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
 
 // The lowest exact form of the picture: grey or palette at the smallest bit
 // depth that holds its values (grey preferred at equal depth, as it needs no
@@ -212,41 +161,181 @@ Form ChooseForm(const QImage& image)
     return form;
 }
 
-// How hard deflate works. Pictures with few rows of little data cost little
-// at any level, so they get the strongest; past that the level falls as the
-// data grows, since level 9 buys well under one per cent over level 6 on
-// diagrams and costs two to three times the time. (bench/README.md has the
-// measurements.)
-int CompressionLevel(size_t rawBytes)
+// The rows as PNG stores them before filtering: samples packed to the bit
+// depth, leftmost in the high bits, or 8-bit RGB / RGBA in that byte order.
+std::vector<uint8_t> RawRows(const Form& form, int width, int height, size_t& rowBytes)
 {
-    if (rawBytes <= 32 * 1024)
-        return 9;
-    if (rawBytes <= 1024 * 1024)
-        return 6;
-    return 3;
+    const int channels = form.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+        : form.colourType == PNG_COLOR_TYPE_RGB                      ? 3
+                                                                     : 1;
+    rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(channels * form.depth) + 7) / 8;
+    std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = raw.data() + rowBytes * static_cast<size_t>(y);
+        if (form.image) {
+            const auto* in = reinterpret_cast<const QRgb*>(form.image->constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                *out++ = static_cast<uint8_t>(qRed(in[x]));
+                *out++ = static_cast<uint8_t>(qGreen(in[x]));
+                *out++ = static_cast<uint8_t>(qBlue(in[x]));
+                if (channels == 4)
+                    *out++ = static_cast<uint8_t>(qAlpha(in[x]));
+            }
+            continue;
+        }
+        const uint8_t* in = form.samples.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (form.depth == 8) {
+            std::memcpy(out, in, static_cast<size_t>(width));
+            continue;
+        }
+        const int perByte = 8 / form.depth;
+        int x = 0;
+        for (size_t b = 0; b < rowBytes; ++b) {
+            unsigned byte = 0;
+            for (int k = 0; k < perByte; ++k, ++x)
+                byte = (byte << form.depth) | (x < width ? in[x] : 0u);
+            out[b] = static_cast<uint8_t>(byte);
+        }
+    }
+    return raw;
 }
 
-// Prediction filters help photographic pixels and hurt flat ones, where the
-// repeats deflate finds are already there unfiltered. Which way a picture
-// goes is tried on a sample: a few bands of rows spread over it, compressed
-// both ways at the fast level, and the smaller wins.
-int ChooseFilters(const Form& form, int width, int height)
+int Paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// One row through filter type f (0 none, 1 sub, 2 up, 3 average, 4 Paeth),
+// byte by byte; up is the row above, all zeros for the first.
+template <class Sink> void Filter(int f, const uint8_t* row, const uint8_t* up, size_t rowBytes, size_t bpp, Sink sink)
+{
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = up[i];
+        const int c = i >= bpp ? up[i - bpp] : 0;
+        const int predicted = f == 0 ? 0 : f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) >> 1 : Paeth(a, b, c);
+        sink(i, static_cast<uint8_t>(row[i] - predicted));
+    }
+}
+
+// The filtered rows, each led by its filter type. Unfiltered (type 0 on
+// every row), or adaptive: each row takes whichever of the five filters
+// gives the smallest sum of its bytes read as signed, libpng's own rule.
+std::vector<uint8_t> FilterRows(const std::vector<uint8_t>& raw, size_t rowBytes, int height, int bytesPerPixel,
+                                bool adaptive)
+{
+    std::vector<uint8_t> out((rowBytes + 1) * static_cast<size_t>(height));
+    const std::vector<uint8_t> none(rowBytes, 0);
+    const size_t bpp = static_cast<size_t>(bytesPerPixel);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = raw.data() + rowBytes * static_cast<size_t>(y);
+        uint8_t* to = out.data() + (rowBytes + 1) * static_cast<size_t>(y);
+        int best = 0;
+        if (adaptive) {
+            const uint8_t* up = y > 0 ? row - rowBytes : none.data();
+            long bestSum = -1;
+            for (int f = 0; f < 5; ++f) {
+                long sum = 0;
+                Filter(f, row, up, rowBytes, bpp, [&](size_t, uint8_t v) { sum += std::abs(static_cast<int8_t>(v)); });
+                if (bestSum < 0 || sum < bestSum) {
+                    bestSum = sum;
+                    best = f;
+                }
+            }
+            Filter(best, row, up, rowBytes, bpp, [&](size_t i, uint8_t v) { to[1 + i] = v; });
+        } else {
+            std::memcpy(to + 1, row, rowBytes);
+        }
+        to[0] = static_cast<uint8_t>(best);
+    }
+    return out;
+}
+
+// A zlib stream of data at this libdeflate level; empty when out of memory.
+// libdeflate compresses diagrams three to four times as fast as zlib for the
+// same size (bench/README.md), and libpng still writes every chunk.
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data, int level)
+{
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    if (!compressor)
+        return {};
+    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, data.size()));
+    const size_t size = libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size());
+    libdeflate_free_compressor(compressor);
+    out.resize(size);
+    return out;
+}
+
+// How hard deflate works, for speed first. Small data costs little at any
+// level and gets the strongest that is still quick. Past that, level 6,
+// except where a fast trial already shrank the rows more than eight times:
+// flat pictures of long repeats, where level 8's deeper search still finds
+// a tenth more (level 9 finds no more there, at half again the time). Large pictures
+// get level 4, since the last few per cent would cost several times the
+// time. (bench/README.md has the measurements.)
+int CompressionLevel(size_t rawBytes, double fastTrialRatio)
+{
+    if (rawBytes <= 16 * 1024)
+        return 9;
+    if (rawBytes > 2 * 1024 * 1024)
+        return 4;
+    return fastTrialRatio > 8 ? 8 : 6;
+}
+
+// The rows the trials look at: all of a small picture, and of a tall one
+// bands of rows spread over its height, each band long enough for the
+// filter that looks at the row above to show what it does.
+std::vector<uint8_t> SampleRows(const std::vector<uint8_t>& raw, size_t rowBytes, int height, int& sampleHeight)
 {
     constexpr int kBand = 8;
-    constexpr int kBands = 3;
-    if (height <= kBand * kBands)
-        return Write(form, width, 0, height, {1, PNG_ALL_FILTERS}).size() <
-                Write(form, width, 0, height, {1, PNG_FILTER_NONE}).size()
-            ? PNG_ALL_FILTERS
-            : PNG_FILTER_NONE;
-    qsizetype none = 0;
-    qsizetype all = 0;
-    for (int band = 0; band < kBands; ++band) {
-        const int first = (height - kBand) * (2 * band + 1) / (2 * kBands);
-        none += Write(form, width, first, kBand, {1, PNG_FILTER_NONE}).size();
-        all += Write(form, width, first, kBand, {1, PNG_ALL_FILTERS}).size();
+    constexpr int kBands = 16;
+    if (height <= kBand * kBands) {
+        sampleHeight = height;
+        return raw;
     }
-    return all < none ? PNG_ALL_FILTERS : PNG_FILTER_NONE;
+    std::vector<uint8_t> sample;
+    sample.reserve(rowBytes * kBand * kBands);
+    for (int band = 0; band < kBands; ++band) {
+        const size_t first = static_cast<size_t>((height - kBand) * (2 * band + 1) / (2 * kBands));
+        sample.insert(sample.end(), raw.begin() + static_cast<std::ptrdiff_t>(first * rowBytes),
+                      raw.begin() + static_cast<std::ptrdiff_t>((first + kBand) * rowBytes));
+    }
+    sampleHeight = kBand * kBands;
+    return sample;
+}
+
+// Writes the chunks: signature, IHDR, PLTE and tRNS as the form has them,
+// then the compressed rows as IDAT, and IEND. Empty on failure.
+QByteArray WriteChunks(const Form& form, int width, int height, const std::vector<uint8_t>& idat)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendToArray, NoFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), form.depth,
+                 form.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (form.colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, form.palette.data(), static_cast<int>(form.palette.size()));
+        if (!form.alphas.empty())
+            png_set_tRNS(png, info, form.alphas.data(), static_cast<int>(form.alphas.size()), nullptr);
+    }
+    png_write_info(png, info);
+    // The rows are compressed already, so they go in as a chunk of their
+    // own; libpng frames it and sums its CRC like any other.
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), idat.data(), idat.size());
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 } // namespace
@@ -262,16 +351,28 @@ QByteArray EncodePng(const QImage& image)
     const Form form = ChooseForm(working);
     const int width = working.width();
     const int height = working.height();
-    const int channels = form.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-        : form.colourType == PNG_COLOR_TYPE_RGB                      ? 3
-                                                                     : 1;
-    const size_t rawBytes =
-        (static_cast<size_t>(width) * static_cast<size_t>(channels * form.depth) + 7) / 8 * static_cast<size_t>(height);
-    Settings settings;
-    settings.level = CompressionLevel(rawBytes);
-    // Palette and sub-byte grey samples are indices, not intensities:
-    // predicting one from its neighbours means nothing, so they go unfiltered.
-    settings.filters = form.depth < 8 || form.colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE
-                                                                                   : ChooseFilters(form, width, height);
-    return Write(form, width, 0, height, settings);
+    size_t rowBytes = 0;
+    const std::vector<uint8_t> raw = RawRows(form, width, height, rowBytes);
+    const int bytesPerPixel = form.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+        : form.colourType == PNG_COLOR_TYPE_RGB                           ? 3
+                                                                          : 1;
+    // Prediction helps photographic pixels and hurts flat ones, where the
+    // repeats deflate finds are there unfiltered. A trial at the fastest
+    // level on a sample of rows tells which way a picture goes for a small
+    // part of the final compression's cost, and the smaller wins. Palette
+    // and sub-byte grey samples are indices, not intensities: predicting one
+    // from its neighbours means nothing, so they are never filtered.
+    const bool indexed = form.depth < 8 || form.colourType == PNG_COLOR_TYPE_PALETTE;
+    int sampleHeight = 0;
+    const std::vector<uint8_t> sample = SampleRows(raw, rowBytes, height, sampleHeight);
+    const size_t plainTrial = Deflate(FilterRows(sample, rowBytes, sampleHeight, bytesPerPixel, false), 1).size();
+    const size_t predictedTrial =
+        indexed ? plainTrial + 1 : Deflate(FilterRows(sample, rowBytes, sampleHeight, bytesPerPixel, true), 1).size();
+    const bool adaptive = predictedTrial < plainTrial;
+    const double ratio = double(sample.size()) / double(std::max<size_t>(1, std::min(plainTrial, predictedTrial)));
+    const std::vector<uint8_t> idat =
+        Deflate(FilterRows(raw, rowBytes, height, bytesPerPixel, adaptive), CompressionLevel(raw.size(), ratio));
+    if (idat.empty())
+        return {};
+    return WriteChunks(form, width, height, idat);
 }
