@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -88,6 +91,7 @@ private slots:
     void composesPixelExactly();
     void boardThatCannotBeLoaded_data();
     void boardThatCannotBeLoaded();
+    void picturesAreReadAfreshEachRun_data();
     void picturesAreReadAfreshEachRun();
     void piecePicturePath_data();
     void piecePicturePath();
@@ -196,26 +200,47 @@ void TestComposer::boardThatCannotBeLoaded()
     QVERIFY(diagram.isNull());
 }
 
+void TestComposer::picturesAreReadAfreshEachRun_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("read afresh, as the dialog does") << false;
+    QTest::newRow("through a cache kept between the runs, as a batch does") << true;
+}
+
 void TestComposer::picturesAreReadAfreshEachRun()
 {
+    QFETCH(bool, cached);
     QTemporaryDir dir;
     const QString app = dir.path() + "/";
     WritePng(app + "board.png", Pattern(122, 120, 9));
     WritePng(app + "image/p.png", Pattern(12, 12, 1));
     BoardGrid grid = EmptyBoard();
-    grid[2][6] = "p.png";
-    grid[3][6] = "p.png";
+    for (int column = 0; column < kBoardSize; ++column)
+        for (int row = 0; row < kBoardSize; ++row)
+            grid[column][row] = "p.png"; // one file on all 81 squares
+    PictureCache cache;
+    PictureCache* const pictures = cached ? &cache : nullptr;
     QImage first;
-    QCOMPARE(ComposeDiagram(app.toStdString(), grid, first), Result());
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, first, pictures), Result());
     QCOMPARE(first.pixel(26, 82), Pattern(12, 12, 1).pixel(0, 0));
+    if (cached)
+        QCOMPARE(cache.decodeCount(), size_t(2)); // the board, and the piece once
 
     WritePng(app + "image/p.png", Pattern(12, 12, 2));
     WritePng(app + "board.png", Pattern(122, 120, 3));
+    // Rewritten in place within one tick of the file system's clock, a file
+    // could keep its times; an editor's save comes later than that.
+    for (const char* name : {"image/p.png", "board.png"}) {
+        const timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(app + name).constData(), later, 0), 0);
+    }
     QImage second;
-    QCOMPARE(ComposeDiagram(app.toStdString(), grid, second), Result());
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, second, pictures), Result());
     QCOMPARE(second.pixel(26, 82), Pattern(12, 12, 2).pixel(0, 0));
     QCOMPARE(second.pixel(38 + 11, 82 + 11), Pattern(12, 12, 2).pixel(11, 11));
     QCOMPARE(second.pixel(0, 0), Pattern(122, 120, 3).pixel(0, 0));
+    if (cached)
+        QCOMPARE(cache.decodeCount(), size_t(4)); // both changed files once more
 }
 
 void TestComposer::piecePicturePath_data()

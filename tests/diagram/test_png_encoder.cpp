@@ -11,12 +11,47 @@
 using image_test::Colours;
 using image_test::Palette;
 
+namespace {
+
+// The chunk types of a PNG file, in order.
+QByteArrayList ChunkTypes(const QByteArray& png)
+{
+    QByteArrayList types;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+        const qsizetype length = qsizetype(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        types.append(png.mid(at + 4, 4));
+        at += 12 + length;
+    }
+    return types;
+}
+
+// Whether png decodes to exactly the stored bits of image, read in 32 bits:
+// straight ARGB when it has alpha, so that a transparent pixel's colour bits
+// count as well.
+bool SamePixels(const QByteArray& png, const QImage& image)
+{
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(format);
+    const QImage source = image.convertToFormat(format);
+    if (decoded.size() != source.size())
+        return false;
+    for (int y = 0; y < source.height(); ++y)
+        if (memcmp(decoded.constScanLine(y), source.constScanLine(y), size_t(source.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 class TestPngEncoder : public QObject {
     Q_OBJECT
 
 private slots:
     void encodePngIsExact_data();
     void encodePngIsExact();
+    void roundTripOnEveryKindOfSet_data();
+    void roundTripOnEveryKindOfSet();
     void diagramIsAsSmallAsAnOptimiserMakesIt();
 };
 
@@ -44,6 +79,16 @@ void TestPngEncoder::encodePngIsExact_data()
     QTest::newRow("alpha channel, few colours: 2-bit palette with tRNS")
         << Colours(13, 5, {qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 128), qRgba(1, 2, 3, 255)}, QImage::Format_ARGB32) << 3
         << 2;
+    // One transparent value among opaque ones: the palette's tRNS holds it;
+    // its colour bits survive too, though nothing shows them.
+    QList<QRgb> oneClear = Palette(15);
+    oneClear.append(qRgba(9, 8, 7, 0));
+    QTest::newRow("alpha, one transparent value: 4-bit palette with tRNS")
+        << Colours(33, 9, oneClear, QImage::Format_ARGB32) << 3 << 4;
+    QList<QRgb> manyAlphas;
+    for (int i = 0; i < 300; ++i)
+        manyAlphas.append(qRgba(i % 7 * 30, i % 11 * 20, i % 13 * 19, i % 256));
+    QTest::newRow("full alpha, 300 values: RGBA") << Colours(40, 40, manyAlphas, QImage::Format_ARGB32) << 6 << 8;
 }
 
 void TestPngEncoder::encodePngIsExact()
@@ -58,13 +103,66 @@ void TestPngEncoder::encodePngIsExact()
     QCOMPARE(int(png[24]), bitDepth);
     QCOMPARE(int(png[25]), colourType);
 
-    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const QImage decoded = QImage::fromData(png, "PNG").convertToFormat(format);
-    const QImage source = image.convertToFormat(format);
-    QCOMPARE(decoded.size(), source.size());
-    for (int y = 0; y < source.height(); ++y)
-        QVERIFY2(memcmp(decoded.constScanLine(y), source.constScanLine(y), size_t(source.width()) * 4) == 0,
-                 qPrintable(QString("row %1 differs").arg(y)));
+    // Only the chunks that hold the pixels: nothing ancillary is carried
+    // over from wherever the pixels came from.
+    const QByteArrayList expectedChunks = colourType != 3 ? QByteArrayList{"IHDR", "IDAT", "IEND"}
+        : image.hasAlphaChannel()                         ? QByteArrayList{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}
+                                                          : QByteArrayList{"IHDR", "PLTE", "IDAT", "IEND"};
+    QCOMPARE(ChunkTypes(png), expectedChunks);
+    QVERIFY2(SamePixels(png, image), "the decoded pixels differ");
+}
+
+// Pictures like those each kind of piece set makes, composed or drawn here:
+// every one must come back bit for bit, alpha and the colour bits of
+// transparent pixels included.
+void TestPngEncoder::roundTripOnEveryKindOfSet_data()
+{
+    QTest::addColumn<QImage>("image");
+
+    const QString source = qEnvironmentVariable("ZELVANTO_SOURCE_DIR");
+    std::vector<std::string> names;
+    ReadPositionFile(source.toStdString() + "/res/examples/hirate.txt", names);
+    BoardGrid grid;
+    AssignCellNames(grid, names);
+    QImage bundled;
+    ComposeDiagram(source.toStdString() + "/res/", grid, bundled);
+    QTest::newRow("bundled set, opening position") << bundled;
+
+    // Anti-aliased true colour with soft alpha: smooth gradients and noise.
+    QImage truecolour(116, 124, QImage::Format_ARGB32);
+    quint32 seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int y = 0; y < truecolour.height(); ++y)
+        for (int x = 0; x < truecolour.width(); ++x)
+            truecolour.setPixel(
+                x, y, qRgba(x * 2 + int(next() >> 29), y * 2, (x + y) % 256, (x * y + int(next() >> 28)) % 256));
+    QTest::newRow("true colour with alpha") << truecolour;
+
+    // A GIF board: 200 colours in scattered pixels, opaque.
+    QTest::newRow("palette of 200 scattered colours") << Colours(116, 124, Palette(200));
+
+    // Flat synthetic: blocks of a few hundred colours.
+    QImage flat(116, 124, QImage::Format_RGB32);
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x)
+            flat.setPixel(x, y, qRgb((x / 6) * 13 % 256, (y / 6) * 17 % 256, ((x / 6) * (y / 6)) % 251));
+    QTest::newRow("flat blocks of many colours") << flat;
+
+    // Large: 1000 x 1100, true colour with alpha, noisy.
+    QImage large(1000, 1100, QImage::Format_ARGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x)
+            line[x] = qRgba(x % 256, y % 256, int(next() >> 24), (x + y) % 256);
+    }
+    QTest::newRow("large, 1000 x 1100 with alpha") << large;
+}
+
+void TestPngEncoder::roundTripOnEveryKindOfSet()
+{
+    QFETCH(QImage, image);
+    QVERIFY(!image.isNull());
+    QVERIFY2(SamePixels(EncodePng(image), image), "the decoded pixels differ");
 }
 
 // The bundled board with the starting position: the diagram the program
