@@ -19,3 +19,10 @@ set_target_properties(bench_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 add_executable(bench_make_sets ${PROJECT_SOURCE_DIR}/bench/bench_make_sets.cpp)
 target_link_libraries(bench_make_sets PRIVATE Qt6::Gui)
 set_target_properties(bench_make_sets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
+
+# What the PNG encoder's filter and compressor choices buy, on any pictures:
+# zlib against libdeflate at several levels, with and without filtering.
+find_package(ZLIB REQUIRED)
+add_executable(bench_deflate ${PROJECT_SOURCE_DIR}/bench/bench_deflate.cpp)
+target_link_libraries(bench_deflate PRIVATE Qt6::Gui ZLIB::ZLIB PkgConfig::LIBDEFLATE)
+set_target_properties(bench_deflate PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})

@@ -11,7 +11,7 @@ declare -A sets=(
   [run]="cmake g++ make pkg-config qt6-base-dev libboost-dev libpng-dev libdeflate-dev
          fonts-ipafont-gothic qt6-translations-l10n x11-utils"
   [test]="xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
-          optipng clang-format desktop-file-utils appstream"
+          optipng clang-format desktop-file-utils appstream zlib1g-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="xvfb xdotool imagemagick optipng time hyperfine"
   [gen]="fonts-misaki fonts-ipafont-gothic"
@@ -20,7 +20,8 @@ declare -A sets=(
 # Qt's own dialogs in Japanese; x11-utils: xdpyinfo, to tell whether a display
 # answers; optipng: the yardstick of the PNG-size test; clang-format: the
 # format check; desktop-file-utils, appstream: the installation test validates
-# the menu entry and its metadata with them.
+# the menu entry and its metadata with them; zlib1g-dev: the encoder benchmark
+# weighs zlib against libdeflate (the benchmarks are built with the tests).
 
 wanted=()
 for set in "${@:-run}"; do
