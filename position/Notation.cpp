@@ -80,7 +80,7 @@ bool IsCsaLine(std::string_view line)
     if (line.starts_with("P1"))
         return line.size() > 2 && (line[2] == ' ' || line[2] == '+' || line[2] == '-');
     if (line.starts_with("V2"))
-        return line.size() == 2 || line[2] == '.';
+        return line.size() == 2 || (line.size() > 3 && line[2] == '.' && IsAsciiDigit(line[3]));
     return false;
 }
 

@@ -161,8 +161,12 @@ Result DecodeNotationText(std::string_view bytes, TextEncoding encoding, std::st
     }
     std::string decoded;
     size_t bad = 0;
-    if (!DecodeCp932(bytes, decoded, bad))
-        return Result::Invalid("neither UTF-8 nor CP932 (Shift_JIS)", {}, LineAt(bytes, bad));
+    if (!DecodeCp932(bytes, decoded, bad)) {
+        // Named where the encoding that got further fails: most likely the
+        // one the text was meant to be in.
+        const size_t where = invalid == std::string_view::npos ? bad : std::max(bad, invalid);
+        return Result::Invalid("neither UTF-8 nor CP932 (Shift_JIS)", {}, LineAt(bytes, where));
+    }
     text.swap(decoded);
     return {};
 }
