@@ -202,8 +202,8 @@ Result BodReader::takeMoveCount(std::string_view rest, int lineNumber)
     size_t digits = 0;
     while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 7)
         n = n * 10 + (rest[digits++] - '0');
-    if (digits == 0 || digits >= 7)
-        return fail("手数＝ must be followed by the number of moves played");
+    if (digits == 0 || n >= kMaxMoveNumber)
+        return fail("手数＝ must be followed by the number of moves played, below " + std::to_string(kMaxMoveNumber));
     rest = TrimLeadingBlanks(rest.substr(digits));
     std::optional<Move> previous;
     if (!rest.starts_with("まで")) {

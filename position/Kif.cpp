@@ -29,7 +29,7 @@ bool TakeMoveNumber(std::string_view& text, int& number)
             n = n * 10 + (rest[digits] - '0');
         ++digits;
     }
-    if (digits == 0 || digits > 6)
+    if (digits == 0 || n > kMaxMoveNumber)
         return false;
     rest.remove_prefix(digits);
     std::string_view probe = rest;
@@ -85,6 +85,8 @@ Result ReadKif(std::string_view text, Record& record)
             }
             if (moves.size() >= kMaxRecordMoves)
                 return fail("more than " + std::to_string(kMaxRecordMoves) + " moves");
+            if (number == 0)
+                return fail("move numbers start at 1");
             Move move;
             move.line = lineNumber;
             move.number = number;

@@ -84,9 +84,12 @@ struct Position {
 // the readers accept (see kMaxHandCount).
 int PiecesInSet(Kind kind);
 
-// The most pieces of one kind a reader puts into one hand. Hands hold
-// counts of two digits at most (SFEN); replaying a record may go beyond.
+// The most pieces of one kind a reader puts into one hand, and the highest
+// move number a reader takes: SFEN counts of two digits, a number of six.
+// Replaying a record may go beyond either; its positions are then written
+// as they are, and no reader takes them back.
 inline constexpr int kMaxHandCount = 99;
+inline constexpr int kMaxMoveNumber = 999999;
 
 // The opening position (平手), 先手 to move.
 Position StartingPosition();

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kMaxMoveNumber = 999999;
-
 std::vector<std::string_view> Tokens(std::string_view line)
 {
     std::vector<std::string_view> tokens;

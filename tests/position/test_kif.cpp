@@ -170,6 +170,7 @@ void TestKif::readFails_data()
     QTest::newRow("同 as the first move") << Kif(kHirate, {"1 同　歩(77)"}) << 7 << "同 with no move before it";
     QTest::newRow("a move number skipped")
         << Kif(kHirate, {"1 ７六歩(77)", "3 ３四歩(33)"}) << 8 << "move 3: follows move 1";
+    QTest::newRow("a move numbered 0") << Kif(kHirate, {"0 ７六歩(77)"}) << 7 << "move numbers start at 1";
     QTest::newRow("text after a move") << Kif(kHirate, {"1 ７六歩(77) xyz"}) << 7 << "unexpected 'xyz'";
     QTest::newRow("a line that is no move among the moves")
         << Kif(kHirate, {"1 ７六歩(77)", "hello"}) << 8 << "not a KIF move line: 'hello'";
