@@ -157,25 +157,23 @@ Result BodReader::takeHand(Side side, std::string_view items, int lineNumber)
     if (items.empty() || items == "なし")
         return {};
     while (!items.empty()) {
-        // One item: a piece name and an optional count, up to the next blank.
-        std::string_view item = items;
-        size_t end = 0;
-        for (std::string_view probe = items; !probe.empty();) {
-            std::string_view before = probe;
-            if (IsBlank(TakeChar(probe))) {
-                end = items.size() - before.size();
+        // One item: a piece name and an optional count, up to the next blank
+        // or the next piece name (some writers leave the blanks out).
+        std::string_view rest = items;
+        const char32_t name = TakeChar(rest);
+        const std::string_view countStart = rest;
+        for (std::string_view probe = rest; !probe.empty();) {
+            const char32_t c = TakeChar(probe);
+            if (IsBlank(c) || FindBoardChar(c))
                 break;
-            }
-            end = items.size() - probe.size();
+            rest = probe;
         }
-        item = items.substr(0, end);
-        items = TrimLeadingBlanks(items.substr(end));
+        const std::string_view count = countStart.substr(0, countStart.size() - rest.size());
+        items = TrimLeadingBlanks(rest);
 
-        std::string_view count = item;
-        const char32_t name = TakeChar(count);
         const BoardChar* entry = FindBoardChar(name);
         if (!entry)
-            return fail("unknown piece '" + Excerpt(item) + "' in hand");
+            return fail("unknown piece '" + CharText(name) + "' in hand");
         if (entry->kind == Kind::King || entry->promoted)
             return fail(CharText(name) + " is never in hand");
         int n = 1;

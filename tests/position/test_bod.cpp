@@ -82,6 +82,8 @@ void TestBod::read_data()
     QTest::newRow("the side to move follows the mark of the last move")
         << "後手の持駒：なし\n" + Rows(kOpeningRows) + "先手の持駒：なし\n手数＝8  △３四歩  まで\n"
         << FromSfen("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 9");
+    QTest::newRow("hand items without blanks between them") << "後手の持駒：金二歩\n" + Rows(kOpeningRows) +
+            "先手の持駒：飛角十\n" << FromSfen("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R10B2gp 1");
     QTest::newRow("手数＝N まで without a move")
         << "後手の持駒：歩　\n" + Rows(kOpeningRows) + "先手の持駒：飛　金四　\n手数＝0 まで\n"
         << FromSfen("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R4Gp 1");
