@@ -40,6 +40,21 @@ bool TakeMoveNumber(std::string_view& text, int& number)
     return true;
 }
 
+} // namespace
+
+bool IsKi2MoveLine(std::string_view line)
+{
+    std::string_view rest = TrimLeadingBlanks(line);
+    if (!TakePrefix(rest, "▲") && !TakePrefix(rest, "△") && !TakePrefix(rest, "☗") && !TakePrefix(rest, "☖"))
+        return false;
+    std::string_view square = rest;
+    const bool startsWithSquare =
+        rest.starts_with("同") || (FullWidthDigit(TakeChar(square)) != 0 && KanjiDigit(TakeChar(square)) != 0);
+    return startsWithSquare && rest.find('(') == std::string_view::npos;
+}
+
+namespace {
+
 bool StartsWithEndWord(std::string_view text)
 {
     for (const std::string_view word : kEndWords)
@@ -73,7 +88,7 @@ Result ReadKif(std::string_view text, Record& record)
             ended = true;
             continue;
         }
-        if (trimmed.starts_with("▲") || trimmed.starts_with("△"))
+        if (IsKi2MoveLine(trimmed))
             return fail(std::string(kKi2Refused));
 
         std::string_view rest = line;

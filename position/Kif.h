@@ -20,6 +20,10 @@
 inline constexpr std::string_view kKi2Refused =
     "KI2 gives no origin squares, so its moves cannot be replayed without shogi rules; use KIF or CSA";
 
+// Whether a line is a KI2 move: a mark and a square or 同, with no origin
+// ("▲７六歩", "△同　歩").
+bool IsKi2MoveLine(std::string_view line);
+
 // Reads a KIF record from decoded text and replays its main line: the start
 // is a BOD block when there is one, else the 手合割 (平手 when none; with a
 // handicap 上手, the second player, moves first). The moves end at an end

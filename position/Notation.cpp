@@ -63,15 +63,6 @@ bool IsKifMoveLine(std::string_view line)
     return StartsWithJapaneseSquare(rest) || rest.starts_with("投了") || rest.starts_with("中断");
 }
 
-// "▲７六歩", "△同　歩": a move with a mark and without an origin.
-bool IsKi2MoveLine(std::string_view line)
-{
-    std::string_view rest = TrimLeadingBlanks(line);
-    if (!TakePrefix(rest, "▲") && !TakePrefix(rest, "△") && !TakePrefix(rest, "☗") && !TakePrefix(rest, "☖"))
-        return false;
-    return StartsWithJapaneseSquare(rest) && rest.find('(') == std::string_view::npos;
-}
-
 // CSA's version line, PI, or a row P1 (its first square: " * ", "+..", "-..").
 bool IsCsaLine(std::string_view line)
 {
