@@ -79,9 +79,8 @@ struct Position {
     friend bool operator==(const Position&, const Position&) = default;
 };
 
-// How many pieces of each kind one set holds, king included: what a side
-// can be given with CSA's 00AL, and the upper limit of a count in hand that
-// the readers accept (see kMaxHandCount).
+// How many pieces of each kind one set holds, king included: what CSA's
+// 00AL shares out. Nothing else holds a position to these counts.
 int PiecesInSet(Kind kind);
 
 // The most pieces of one kind a reader puts into one hand, and the highest

@@ -15,7 +15,7 @@
 //   BOARD SIDE HANDS [N] [moves …]
 //   sfen BOARD SIDE HANDS [N] [moves …]
 //   position sfen BOARD SIDE HANDS [N] [moves …]
-//   position startpos [moves …]
+//   position startpos [moves …]   (or startpos alone)
 // and replays its moves (7g7f, 8h2b+, P*5e). N defaults to 1. Hands give a
 // count of 1 to 99 before a letter, a letter at most once, or "-". Any more
 // text after that line fails. Fails with Invalid naming the line and what
