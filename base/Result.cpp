@@ -23,6 +23,8 @@ std::string Result::cause() const
             " could not be read back";
     case Code::AllNamesTaken:
         return "vesk0000.png to vesk9999.png are all taken";
+    case Code::Invalid:
+        return m_line > 0 ? "line " + std::to_string(m_line) + ": " + m_what : m_what;
     }
     return "unknown failure";
 }

@@ -21,6 +21,7 @@ public:
         LineTooLong, // a position line over 64 KiB; line() says which
         NameUnreadable, // a position name that would not be read back whole; line() says which
         AllNamesTaken, // vesk0000.png to vesk9999.png are all taken
+        Invalid, // text that does not say what it must (a malformed notation); what() says how
     };
 
     Result() = default; // done
@@ -34,6 +35,14 @@ public:
     static Result Failure(Code code, std::string path = {}, int line = 0)
     {
         return Result(code, 0, std::move(path), line);
+    }
+    // Text that cannot be read as what it claims to be: what says in words
+    // what is wrong there, line names the 1-based line (0 when none).
+    static Result Invalid(std::string what, std::string path = {}, int line = 0)
+    {
+        Result result(Code::Invalid, 0, std::move(path), line);
+        result.m_what = std::move(what);
+        return result;
     }
     // Done, naming the file that was made (for writers that choose the name).
     static Result Done(std::string path) { return Result(Code::Ok, 0, std::move(path), 0); }
@@ -49,6 +58,9 @@ public:
     // For position files, the 1-based line it applies to; 0 when none.
     int line() const { return m_line; }
 
+    // For Invalid, what is wrong, without the line; else empty.
+    const std::string& what() const { return m_what; }
+
     // The same result about another path: a caller that knows better what
     // the user named (a folder rather than a file inside it) says so.
     Result& SetPath(std::string path)
@@ -58,7 +70,8 @@ public:
     }
 
     // The cause in words, without the path: the system's text for a system
-    // error, else a fixed English phrase ("over the size limits", ...).
+    // error, "line N: " and what() for Invalid, else a fixed English phrase
+    // ("over the size limits", ...).
     std::string cause() const;
 
     friend bool operator==(const Result&, const Result&) = default;
@@ -76,4 +89,5 @@ private:
     int m_error = 0;
     std::string m_path;
     int m_line = 0;
+    std::string m_what;
 };

@@ -1,10 +1,11 @@
 # cmake --install BUILD [--prefix P]: a desktop installation.
 #
 #   P/lib/zelvanto/      the program folder, kept together as the build lays it
-#                        out: zelvanto, zelvanto-render, board.png, image/,
-#                        examples/. The programs find their files beside
-#                        themselves and write their diagrams there, so this
-#                        folder must stay writable by its user.
+#                        out: zelvanto, zelvanto-render, board.png,
+#                        pieces.map, image/, examples/. The programs find
+#                        their files beside themselves and write their
+#                        diagrams there, so this folder must stay writable
+#                        by its user.
 #   P/bin/               relative links to the two programs (the programs
 #                        resolve links to find their folder)
 #   P/share/applications, P/share/metainfo, P/share/icons/hicolor
@@ -50,6 +51,7 @@ set_target_properties(zelvanto zelvanto-render PROPERTIES INSTALL_RPATH "")
 # ${ZELVANTO_INSTALL_APPDIR}) line below this list instead.
 set(ZELVANTO_BUNDLED
   board.png
+  pieces.map
   image
   examples/hirate.txt
 )

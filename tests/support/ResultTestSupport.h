@@ -31,6 +31,8 @@ inline const char* CodeName(Result::Code code)
         return "NameUnreadable";
     case Result::Code::AllNamesTaken:
         return "AllNamesTaken";
+    case Result::Code::Invalid:
+        return "Invalid";
     }
     return "?";
 }

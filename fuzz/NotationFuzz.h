@@ -1,0 +1,103 @@
+// Zelvanto — what the notation fuzz targets check, whatever the notation:
+// any bytes either read into a record whose every position writes back as
+// SFEN and BOD and reads back the same, or fail as Invalid with a line, and
+// leave what they were to fill alone. The dispatcher, given the notation's
+// extension and given no name at all, holds to the same.
+#pragma once
+
+#include "fuzz/FuzzSupport.h"
+#include "position/Bod.h"
+#include "position/Notation.h"
+#include "position/NotationText.h"
+#include "position/Sfen.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+using NotationReader = Result (*)(std::string_view, Record&);
+
+// Whether the readers take such a position: replaying may carry a hand or
+// the move number past what they read.
+inline bool WithinReaderLimits(const Position& position)
+{
+    for (const auto& hand : position.hands)
+        for (const int count : hand)
+            if (count > kMaxHandCount)
+                return false;
+    return position.moveNumber <= kMaxMoveNumber;
+}
+
+inline void CheckPositionWritesBack(const Position& position)
+{
+    if (!WithinReaderLimits(position))
+        return;
+    Record viaSfen;
+    Check(ReadSfen(SfenText(position), viaSfen).ok(), "a position's SFEN reads");
+    Check(viaSfen.after(0) == position, "a position's SFEN reads as that position");
+    Record viaBod;
+    Check(ReadBod(BodText(position), viaBod).ok(), "a position's BOD reads");
+    Check(viaBod.after(0) == position, "a position's BOD reads as that position");
+}
+
+inline void CheckRecord(const Record& record, size_t lineCount)
+{
+    Check(record.positions.size() == record.moves.size() + 1, "a record has a position after every move");
+    Check(record.moves.size() <= kMaxRecordMoves, "a record holds no more moves than the bound");
+    for (const Move& move : record.moves) {
+        Check(move.to >= 0 && move.to < kCellCount, "every move has a destination on the board");
+        Check(move.drop || (move.from >= 0 && move.from < kCellCount), "every move has an origin or is a drop");
+        Check(move.line >= 1 && static_cast<size_t>(move.line) <= lineCount, "every move is on a line of the text");
+    }
+    // Every position, while the record is short; the first and the last of
+    // a long one, so that a run keeps its pace.
+    if (record.positions.size() <= 64) {
+        for (const Position& position : record.positions)
+            CheckPositionWritesBack(position);
+    } else {
+        CheckPositionWritesBack(record.positions.front());
+        CheckPositionWritesBack(record.positions.back());
+    }
+}
+
+inline void CheckFailure(const Result& result, size_t lineCount, const Record& record)
+{
+    Check(result.code() == Result::Code::Invalid, "a reader fails only as Invalid");
+    Check(!result.what().empty(), "a failure says what is wrong");
+    Check(result.line() >= 0 && static_cast<size_t>(result.line()) <= lineCount, "a failure names a line of the text");
+    Check(record.firstPlayer == "untouched", "a failed read leaves the record alone");
+}
+
+// Reads data with reader (after decoding, as the dispatcher would) and
+// through the dispatcher under extension and under no name.
+inline void FuzzNotation(const uint8_t* data, size_t size, NotationReader reader, const char* fileName)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::string text;
+    if (DecodeNotationText(bytes, TextEncoding::Detect, text).ok()) {
+        const size_t lineCount = std::max<size_t>(1, SplitLines(text).size());
+        Record record;
+        record.firstPlayer = "untouched";
+        const Result result = reader(text, record);
+        if (result.ok())
+            CheckRecord(record, lineCount);
+        else
+            CheckFailure(result, lineCount, record);
+    }
+
+    for (const char* name : {fileName, "-"}) {
+        NotationInput input;
+        input.names = {"untouched"};
+        const Result result = ReadNotation(bytes, name, input);
+        if (!result.ok()) {
+            Check(result.code() == Result::Code::Invalid || result.code() == Result::Code::LineTooLong,
+                  "the dispatcher fails as Invalid, or as a layout's line too long");
+            Check(input.names.size() == 1 && input.names[0] == "untouched", "a failed read leaves the input alone");
+        } else if (input.notation == Notation::Layout) {
+            Check(input.names.size() == kCellCount, "a layout gives 81 names");
+        } else {
+            Check(input.record.positions.size() == input.record.moves.size() + 1,
+                  "a record has a position after every move");
+        }
+    }
+}

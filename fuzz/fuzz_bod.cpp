@@ -1,0 +1,10 @@
+// Fuzzes the BOD reader and the dispatcher on the same bytes; see
+// NotationFuzz.h for the properties checked.
+#include "fuzz/NotationFuzz.h"
+#include "position/Bod.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzNotation(data, size, ReadBod, "input.bod");
+    return 0;
+}

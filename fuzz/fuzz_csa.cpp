@@ -1,0 +1,10 @@
+// Fuzzes the CSA reader and the dispatcher on the same bytes; see
+// NotationFuzz.h for the properties checked.
+#include "fuzz/NotationFuzz.h"
+#include "position/Csa.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzNotation(data, size, ReadCsa, "input.csa");
+    return 0;
+}

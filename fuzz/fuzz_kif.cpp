@@ -1,0 +1,10 @@
+// Fuzzes the KIF reader and the dispatcher on the same bytes; see
+// NotationFuzz.h for the properties checked.
+#include "fuzz/NotationFuzz.h"
+#include "position/Kif.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzNotation(data, size, ReadKif, "input.kif");
+    return 0;
+}

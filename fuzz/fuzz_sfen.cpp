@@ -1,0 +1,10 @@
+// Fuzzes the SFEN and USI reader and the dispatcher on the same bytes; see
+// NotationFuzz.h for the properties checked.
+#include "fuzz/NotationFuzz.h"
+#include "position/Sfen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzNotation(data, size, ReadSfen, "input.sfen");
+    return 0;
+}

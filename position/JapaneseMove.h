@@ -1,0 +1,20 @@
+// Zelvanto — a move as KIF and BOD write it in Japanese: ７六歩(77),
+// 同　歩(23), ５五角打, ２二角成(88), ２三銀不成(34), 成銀(44) moving.
+#pragma once
+
+#include "position/Record.h"
+
+#include <string>
+#include <string_view>
+
+// Reads one move from the start of text and removes it from text, filling
+// move's to (or same), piece (named as it stands before the move), drop,
+// promote, declined and from. The origin "(77)" is optional here; whether
+// it is needed is for the caller to say. False with why in words when text
+// does not start with a move.
+bool TakeJapaneseMove(std::string_view& text, Move& move, std::string& why);
+
+// The move as a caption or BOD writes it: "▲７六歩", "△同　歩", "▲５五角打",
+// "▲２二角成", "▲２三銀不成", with the origin "(77)" when withOrigin and
+// the record gave one. The piece is the one that moved, as it stood.
+std::string JapaneseMoveText(const Move& move, bool withOrigin);

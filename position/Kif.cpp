@@ -1,0 +1,185 @@
+// Zelvanto — KIF game records.
+#include "position/Kif.h"
+
+#include "position/Bod.h"
+#include "position/JapaneseMove.h"
+#include "position/NotationText.h"
+#include "position/Replay.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The words that end the main line in place of a move.
+const std::string_view kEndWords[] = {
+    "中断", "投了", "持将棋", "千日手", "詰み", "切れ負け", "反則勝ち", "反則負け", "入玉勝ち", "不戦勝", "不戦敗",
+};
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A move line starts with its number: "   1 ７六歩(77)".
+bool TakeMoveNumber(std::string_view& text, int& number)
+{
+    std::string_view rest = TrimLeadingBlanks(text);
+    int64_t n = 0;
+    size_t digits = 0;
+    while (digits < rest.size() && IsAsciiDigit(rest[digits])) {
+        if (digits < 9)
+            n = n * 10 + (rest[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0 || n > kMaxMoveNumber)
+        return false;
+    rest.remove_prefix(digits);
+    std::string_view probe = rest;
+    if (!rest.empty() && !IsBlank(TakeChar(probe)))
+        return false;
+    number = static_cast<int>(n);
+    text = TrimLeadingBlanks(rest);
+    return true;
+}
+
+} // namespace
+
+bool IsKi2MoveLine(std::string_view line)
+{
+    std::string_view rest = TrimLeadingBlanks(line);
+    if (!TakePrefix(rest, "▲") && !TakePrefix(rest, "△") && !TakePrefix(rest, "☗") && !TakePrefix(rest, "☖"))
+        return false;
+    std::string_view square = rest;
+    const bool startsWithSquare =
+        rest.starts_with("同") || (FullWidthDigit(TakeChar(square)) != 0 && KanjiDigit(TakeChar(square)) != 0);
+    return startsWithSquare && rest.find('(') == std::string_view::npos;
+}
+
+namespace {
+
+bool StartsWithEndWord(std::string_view text)
+{
+    for (const std::string_view word : kEndWords)
+        if (text.starts_with(word))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Result ReadKif(std::string_view text, Record& record)
+{
+    BodReader bod;
+    std::string handicap;
+    int handicapLine = 0;
+    std::vector<Move> moves;
+    bool ended = false;
+
+    const std::vector<std::string_view> lines = SplitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int lineNumber = static_cast<int>(i) + 1;
+        const auto fail = [lineNumber](const std::string& what) { return Result::Invalid(what, {}, lineNumber); };
+        const std::string_view line = lines[i];
+        const std::string_view trimmed = TrimBlanks(line);
+        if (trimmed.starts_with("変化：") || trimmed.starts_with("変化:"))
+            break;
+        if (ended || trimmed.empty() || trimmed.starts_with("#") || trimmed.starts_with("*") ||
+            trimmed.starts_with("&") || trimmed.starts_with("手数--") || trimmed.starts_with("手数―"))
+            continue;
+        if (trimmed.starts_with("まで")) {
+            ended = true;
+            continue;
+        }
+        if (IsKi2MoveLine(trimmed))
+            return fail(std::string(kKi2Refused));
+
+        std::string_view rest = line;
+        int number = 0;
+        if (TakeMoveNumber(rest, number)) {
+            if (StartsWithEndWord(rest)) {
+                ended = true;
+                continue;
+            }
+            if (moves.size() >= kMaxRecordMoves)
+                return fail("more than " + std::to_string(kMaxRecordMoves) + " moves");
+            if (number == 0)
+                return fail("move numbers start at 1");
+            Move move;
+            move.line = lineNumber;
+            move.number = number;
+            const std::string label = "move " + std::to_string(number) + ": ";
+            std::string why;
+            if (!TakeJapaneseMove(rest, move, why))
+                return fail(label + why);
+            rest = TrimBlanks(rest);
+            if (!rest.empty() && !rest.starts_with("(") && !rest.starts_with("+"))
+                return fail(label + "unexpected '" + Excerpt(rest) + "' after the move");
+            if (!move.drop && move.from == kNoSquare)
+                return fail(label + "no origin square such as (77)");
+            if (!moves.empty() && number != moves.back().number + 1)
+                return fail(label + "follows move " + std::to_string(moves.back().number));
+            // 同 takes the square of the move before; for the first move, the
+            // one of the BOD's last move, settled below.
+            if (move.same && !moves.empty())
+                move.to = moves.back().to;
+            moves.push_back(move);
+            continue;
+        }
+        if (!moves.empty())
+            return fail("not a KIF move line: '" + Excerpt(trimmed) + "'");
+
+        Result taken;
+        switch (bod.take(line, lineNumber, taken)) {
+        case BodReader::Taken::Yes:
+            continue;
+        case BodReader::Taken::Failed:
+            return taken;
+        case BodReader::Taken::No:
+            break;
+        }
+        std::string_view header = trimmed;
+        const size_t colon = header.find("：");
+        const size_t asciiColon = header.find(':');
+        if (colon == std::string_view::npos && asciiColon == std::string_view::npos)
+            return fail("not a line of a KIF record: '" + Excerpt(trimmed) + "'");
+        const size_t keyEnd = std::min(colon, asciiColon);
+        const std::string_view key = TrimBlanks(header.substr(0, keyEnd));
+        const std::string_view value = TrimBlanks(header.substr(keyEnd + (keyEnd == colon ? 3 : 1)));
+        if (key == "手合割") {
+            handicap = std::string(value);
+            handicapLine = lineNumber;
+        }
+    }
+
+    Record result;
+    Result finished;
+    if (bod.hasBoard() || handicap == "その他") {
+        finished = bod.finish(result);
+    } else {
+        const std::optional<Position> base = HandicapPosition(handicap.empty() ? "平手" : handicap);
+        if (!base)
+            return Result::Invalid("unknown 手合割 '" + Excerpt(handicap) + "'", {}, handicapLine);
+        finished = bod.finish(result, &*base);
+    }
+    if (!finished.ok())
+        return finished;
+    if (!moves.empty()) {
+        Move& first = moves.front();
+        if (first.same) {
+            if (!result.previous || result.previous->to == kNoSquare)
+                return Result::Invalid("move " + std::to_string(first.number) + ": 同 with no move before it", {},
+                                       first.line);
+            const int to = result.previous->to;
+            for (Move& move : moves) {
+                if (!move.same)
+                    break;
+                move.to = to;
+            }
+        }
+        result.start.moveNumber = first.number;
+        result.positions.assign(1, result.start);
+    }
+    result.moves = std::move(moves);
+    if (Result replayed = ReplayRecord(result); !replayed.ok())
+        return replayed;
+    record = std::move(result);
+    return {};
+}

@@ -1,0 +1,34 @@
+// Zelvanto — KIF game records:
+//
+//   手合割：平手
+//   先手：羽生
+//   手数----指手---------消費時間--
+//      1 ７六歩(77)   ( 0:01/00:00:01)
+//      2 ３四歩(33)
+//      3 ２二角成(88)
+//      4 同　銀(31)
+//      5 ４五角打
+//      6 投了
+#pragma once
+
+#include "base/Result.h"
+#include "position/Record.h"
+
+#include <string_view>
+
+// Why a KI2 record is refused, wherever it is recognised.
+inline constexpr std::string_view kKi2Refused =
+    "KI2 gives no origin squares, so its moves cannot be replayed without shogi rules; use KIF or CSA";
+
+// Whether a line is a KI2 move: a mark and a square or 同, with no origin
+// ("▲７六歩", "△同　歩").
+bool IsKi2MoveLine(std::string_view line);
+
+// Reads a KIF record from decoded text and replays its main line: the start
+// is a BOD block when there is one, else the 手合割 (平手 when none; with a
+// handicap 上手, the second player, moves first). The moves end at an end
+// word (投了, 中断, …) or a まで line; branches (変化：) are left out.
+// Comments (*), bookmarks (&) and other headers are passed over. Fails with
+// Invalid naming the line and what is wrong: a line that is no part of a
+// record, a move that cannot be read, or one the replay refuses.
+Result ReadKif(std::string_view text, Record& record);

@@ -1,0 +1,256 @@
+// Zelvanto — recognising a notation and reading it.
+#include "position/Notation.h"
+
+#include "base/AppDir.h"
+#include "base/SafeFile.h"
+#include "position/Bod.h"
+#include "position/Csa.h"
+#include "position/Kif.h"
+#include "position/NotationText.h"
+#include "position/PositionFile.h"
+#include "position/Sfen.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first word of a line is w, followed by a blank or nothing.
+bool StartsWithWord(std::string_view line, std::string_view word)
+{
+    return line.starts_with(word) &&
+        (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
+}
+
+// Nine ranks of SFEN board characters separated by eight slashes, then a
+// blank or the end of the line.
+bool IsSfenBoard(std::string_view line)
+{
+    const size_t end = std::min(line.find(' '), line.find('\t'));
+    const std::string_view board = line.substr(0, end);
+    if (std::count(board.begin(), board.end(), '/') != kBoardSize - 1)
+        return false;
+    return std::all_of(board.begin(), board.end(), [](char c) {
+        return c == '/' || c == '+' || (c >= '1' && c <= '9') ||
+            std::string_view("KRBGSNLPkrbgsnlp").find(c) != std::string_view::npos;
+    });
+}
+
+// A square as KIF and KI2 write it (７六) or 同.
+bool StartsWithJapaneseSquare(std::string_view text)
+{
+    if (text.starts_with("同"))
+        return true;
+    return FullWidthDigit(TakeChar(text)) != 0 && KanjiDigit(TakeChar(text)) != 0;
+}
+
+// "   1 ７六歩(77)", "  12 同　歩(23)", "  87 投了".
+bool IsKifMoveLine(std::string_view line)
+{
+    std::string_view rest = TrimLeadingBlanks(line);
+    size_t digits = 0;
+    while (digits < rest.size() && IsAsciiDigit(rest[digits]))
+        ++digits;
+    if (digits == 0 || digits == rest.size())
+        return false;
+    rest.remove_prefix(digits);
+    std::string_view probe = rest;
+    if (!IsBlank(TakeChar(probe)))
+        return false;
+    rest = TrimLeadingBlanks(rest);
+    return StartsWithJapaneseSquare(rest) || rest.starts_with("投了") || rest.starts_with("中断");
+}
+
+// CSA's version line, PI, or a row P1 (its first square: " * ", "+..", "-..").
+bool IsCsaLine(std::string_view line)
+{
+    if (line.starts_with("PI"))
+        return line.size() == 2 || IsAsciiDigit(line[2]);
+    if (line.starts_with("P1"))
+        return line.size() > 2 && (line[2] == ' ' || line[2] == '+' || line[2] == '-');
+    if (line.starts_with("V2"))
+        return line.size() == 2 || (line.size() > 3 && line[2] == '.' && IsAsciiDigit(line[3]));
+    return false;
+}
+
+bool IsBodLine(std::string_view line)
+{
+    for (const std::string_view hand : {"先手の持駒", "後手の持駒", "上手の持駒", "下手の持駒"})
+        if (line.find(hand) != std::string_view::npos)
+            return true;
+    return TrimLeadingBlanks(line).starts_with("+---");
+}
+
+int FirstLineWhere(const std::vector<std::string_view>& lines, bool (*test)(std::string_view))
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (test(lines[i]))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+Result ReadLayout(std::string_view bytes, NotationInput& input)
+{
+    std::vector<std::string> names;
+    if (Result result = ParsePosition(std::string(bytes), names); !result.ok())
+        return result;
+    NotationInput read;
+    read.notation = Notation::Layout;
+    read.names = std::move(names);
+    input = std::move(read);
+    return {};
+}
+
+} // namespace
+
+const char* NotationName(Notation notation)
+{
+    switch (notation) {
+    case Notation::Sfen:
+        return "SFEN";
+    case Notation::Bod:
+        return "BOD";
+    case Notation::Kif:
+        return "KIF";
+    case Notation::Csa:
+        return "CSA";
+    case Notation::Ki2:
+        return "KI2";
+    case Notation::Layout:
+        break;
+    }
+    return "layout";
+}
+
+std::optional<Notation> NotationFromExtension(std::string_view fileName)
+{
+    const std::string name = FileNamePart(std::string(fileName));
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return std::nullopt;
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "sfen" || extension == "usi")
+        return Notation::Sfen;
+    if (extension == "bod")
+        return Notation::Bod;
+    if (extension == "kif" || extension == "kifu")
+        return Notation::Kif;
+    if (extension == "csa")
+        return Notation::Csa;
+    if (extension == "ki2")
+        return Notation::Ki2;
+    return std::nullopt;
+}
+
+Notation RecognizeNotation(std::string_view text)
+{
+    const std::vector<std::string_view> lines = SplitLines(text);
+    for (const std::string_view line : lines) {
+        const std::string_view first = TrimBlanks(line);
+        if (first.empty())
+            continue;
+        if (StartsWithWord(first, "sfen") || StartsWithWord(first, "position") || IsSfenBoard(first))
+            return Notation::Sfen;
+        break;
+    }
+    const bool kifMoves = FirstLineWhere(lines, IsKifMoveLine) != 0;
+    if (FirstLineWhere(lines, IsBodLine) != 0)
+        return kifMoves ? Notation::Kif : Notation::Bod;
+    if (kifMoves)
+        return Notation::Kif;
+    for (const std::string_view line : lines) {
+        const std::string_view trimmed = TrimLeadingBlanks(line);
+        if (trimmed.starts_with("手合割") || trimmed.starts_with("開始日時"))
+            return Notation::Kif;
+    }
+    if (FirstLineWhere(lines, IsCsaLine) != 0)
+        return Notation::Csa;
+    if (FirstLineWhere(lines, IsKi2MoveLine) != 0)
+        return Notation::Ki2;
+    return Notation::Layout;
+}
+
+Result ReadNotation(std::string_view bytes, std::string_view fileName, NotationInput& input)
+{
+    const std::optional<Notation> byExtension = NotationFromExtension(fileName);
+    std::string_view unmarked = bytes;
+    bool marked = false;
+    if (Result result = ApplyByteOrderMarkRule(unmarked, marked); !result.ok())
+        return result;
+
+    std::string text;
+    const std::string_view extension = fileName.substr(std::min(fileName.size(), fileName.rfind('.') + 1));
+    const bool kifu = byExtension == Notation::Kif && extension.size() == 4; // .kifu, in any case
+    const Result decoded = DecodeNotationText(bytes, kifu ? TextEncoding::Utf8 : TextEncoding::Detect, text);
+    Notation notation = Notation::Layout;
+    if (byExtension) {
+        notation = *byExtension;
+    } else if (decoded.ok()) {
+        notation = RecognizeNotation(text);
+    } else {
+        // Not text in any encoding a notation is written in: a layout, whose
+        // reader keeps such bytes, unless the cues that need no decoding
+        // (sfen, PI, P1, V2) say otherwise.
+        const std::string_view raw = unmarked.substr(0, unmarked.find('\x1a'));
+        notation = RecognizeNotation(raw);
+        if (notation != Notation::Sfen && notation != Notation::Csa)
+            notation = Notation::Layout;
+    }
+    if (notation == Notation::Layout)
+        return ReadLayout(unmarked, input);
+    if (!decoded.ok())
+        return decoded;
+
+    NotationInput read;
+    read.notation = notation;
+    Result result;
+    switch (notation) {
+    case Notation::Sfen:
+        result = ReadSfen(text, read.record);
+        break;
+    case Notation::Bod:
+        result = ReadBod(text, read.record);
+        break;
+    case Notation::Kif:
+        result = ReadKif(text, read.record);
+        break;
+    case Notation::Csa:
+        result = ReadCsa(text, read.record);
+        break;
+    case Notation::Ki2:
+        result = Result::Invalid(std::string(kKi2Refused), {}, FirstLineWhere(SplitLines(text), IsKi2MoveLine));
+        break;
+    case Notation::Layout:
+        break;
+    }
+    if (!result.ok())
+        return result;
+    input = std::move(read);
+    return {};
+}
+
+Result ReadNotationFile(const std::string& path, NotationInput& input)
+{
+    std::string bytes;
+    Result read = ReadRegularFile(path, kMaxNotationBytes, bytes);
+    if (read.code() == Result::Code::TooLarge && !NotationFromExtension(path)) {
+        // Too large for a notation, but a layout is read no further than
+        // its 81st line, as the position files always were.
+        NotationInput layout;
+        layout.notation = Notation::Layout;
+        if (Result result = ReadPositionFile(path, layout.names); !result.ok())
+            return result;
+        input = std::move(layout);
+        return {};
+    }
+    if (!read.ok())
+        return read;
+    Result result = ReadNotation(bytes, path, input);
+    if (!result.ok())
+        result.SetPath(path);
+    return result;
+}

@@ -1,0 +1,57 @@
+// Zelvanto — which notation a text is in, and reading it with the reader
+// for that notation.
+#pragma once
+
+#include "base/Result.h"
+#include "position/Record.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class Notation { Sfen, Bod, Kif, Csa, Ki2, Layout };
+
+// "SFEN", "BOD", "KIF", "CSA", "KI2", "layout".
+const char* NotationName(Notation notation);
+
+// The notation a file name's extension gives, in any letter case: .sfen and
+// .usi, .bod, .kif and .kifu, .csa, .ki2. Nothing for any other (.txt, none).
+std::optional<Notation> NotationFromExtension(std::string_view fileName);
+
+// The notation of a decoded text by what it holds, trying in this order:
+//  - a first line starting "sfen" or "position", or an SFEN board → SFEN;
+//  - a hand line (先手の持駒, 後手の持駒, 上手の持駒, 下手の持駒) or a
+//    "+---" frame → BOD, unless numbered KIF move lines follow (a KIF record
+//    that starts from a diagram);
+//  - 手合割, 開始日時 or a KIF move line ("1 ７六歩(77)") → KIF;
+//  - a line starting PI, P1 (a row) or V2 → CSA;
+//  - a KI2 move line (▲７六歩, with no origin) → KI2;
+//  - anything else → the 81-line layout.
+Notation RecognizeNotation(std::string_view text);
+
+// What a text turned out to be: a record for every notation but the
+// layout, whose 81 names are kept as read (they need a piece map to become
+// a position; see LayoutRecord).
+struct NotationInput {
+    Notation notation = Notation::Layout;
+    Record record;
+    std::vector<std::string> names;
+};
+
+// Reads text given as bytes: by the extension of fileName when it has one
+// of the notations', else by content (fileName may be empty or "-"). The
+// byte-order-mark rule applies to every notation; .kifu is UTF-8, the others
+// UTF-8 when marked, declared or valid, else CP932. The layout is read as
+// ParsePosition reads it. KI2 fails, saying why. Failures are Invalid
+// (naming the line) or a layout's LineTooLong; input is changed on success
+// only.
+Result ReadNotation(std::string_view bytes, std::string_view fileName, NotationInput& input);
+
+// The most bytes a notation file may hold; a layout file may hold more, as
+// only its first 81 lines are read.
+inline constexpr size_t kMaxNotationBytes = 16 * 1024 * 1024;
+
+// Reads the file at path and then as ReadNotation, naming path in a failure.
+// A regular file only (see ReadRegularFile).
+Result ReadNotationFile(const std::string& path, NotationInput& input);

@@ -1,0 +1,326 @@
+// Zelvanto — the text that the notation readers see.
+#include "position/NotationText.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+namespace {
+
+// The 1-based line of text that byte offset lies in.
+int LineAt(std::string_view text, size_t offset)
+{
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// The length of the well-formed UTF-8 character at the start of text (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+size_t Utf8CharLength(std::string_view text)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continuation = [&](size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    if (text.empty())
+        return 0;
+    const unsigned char b0 = byte(0);
+    if (b0 < 0x80)
+        return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return continuation(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (!continuation(1) || !continuation(2))
+            return 0;
+        if ((b0 == 0xE0 && byte(1) < 0xA0) || (b0 == 0xED && byte(1) >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3))
+            return 0;
+        if ((b0 == 0xF0 && byte(1) < 0x90) || (b0 == 0xF4 && byte(1) >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// The offset of the first byte that is not part of valid UTF-8, or npos.
+size_t FirstInvalidUtf8(std::string_view text)
+{
+    size_t offset = 0;
+    while (offset < text.size()) {
+        const size_t n = Utf8CharLength(text.substr(offset));
+        if (n == 0)
+            return offset;
+        offset += n;
+    }
+    return std::string_view::npos;
+}
+
+// CP932 to UTF-8 with glibc's iconv. Fails at the first byte that is not
+// CP932, giving its offset.
+bool DecodeCp932(std::string_view bytes, std::string& out, size_t& badOffset)
+{
+    out.clear();
+    badOffset = 0;
+    const iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    char* in = const_cast<char*>(bytes.data()); // iconv never writes its input
+    size_t inLeft = bytes.size();
+    char buffer[4096];
+    bool ok = true;
+    while (inLeft > 0) {
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        const size_t result = ::iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buffer, static_cast<size_t>(o - buffer));
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            ok = false;
+            badOffset = bytes.size() - inLeft;
+            break;
+        }
+    }
+    ::iconv_close(cd);
+    return ok;
+}
+
+// What the first line declares: "UTF-8", "SHIFT_JIS" or nothing.
+std::string DeclaredEncoding(std::string_view text)
+{
+    std::string first(text.substr(0, text.find('\n')));
+    if (first.empty() || (first[0] != '#' && first[0] != '\''))
+        return {};
+    std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::toupper(c); });
+    const size_t at = first.find("ENCODING=");
+    if (at == std::string::npos)
+        return {};
+    const std::string value = first.substr(at + 9);
+    if (value.starts_with("UTF-8"))
+        return "UTF-8";
+    if (value.starts_with("SHIFT_JIS") || value.starts_with("SHIFT-JIS") || value.starts_with("CP932"))
+        return "SHIFT_JIS";
+    return {};
+}
+
+const char32_t kKanjiDigits[] = U"一二三四五六七八九";
+const char32_t kFullWidthDigits[] = U"１２３４５６７８９";
+
+std::string Utf8(char32_t c)
+{
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+} // namespace
+
+Result ApplyByteOrderMarkRule(std::string_view& bytes, bool& utf8Marked)
+{
+    utf8Marked = false;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || bytes.find('\0') != std::string_view::npos)
+        return Result::Invalid("UTF-16 is not supported");
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+        utf8Marked = true;
+    }
+    return {};
+}
+
+Result DecodeNotationText(std::string_view bytes, TextEncoding encoding, std::string& text)
+{
+    bool marked = false;
+    if (Result result = ApplyByteOrderMarkRule(bytes, marked); !result.ok())
+        return result;
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    const std::string declared = DeclaredEncoding(bytes);
+    const bool utf8Required = marked || encoding == TextEncoding::Utf8 || declared == "UTF-8";
+    const size_t invalid = FirstInvalidUtf8(bytes);
+    if (utf8Required || (invalid == std::string_view::npos && declared.empty())) {
+        if (invalid != std::string_view::npos)
+            return Result::Invalid("not valid UTF-8", {}, LineAt(bytes, invalid));
+        text.assign(bytes);
+        return {};
+    }
+    std::string decoded;
+    size_t bad = 0;
+    if (!DecodeCp932(bytes, decoded, bad)) {
+        // Named where the encoding that got further fails: most likely the
+        // one the text was meant to be in.
+        const size_t where = invalid == std::string_view::npos ? bad : std::max(bad, invalid);
+        return Result::Invalid("neither UTF-8 nor CP932 (Shift_JIS)", {}, LineAt(bytes, where));
+    }
+    text.swap(decoded);
+    return {};
+}
+
+bool IsValidUtf8(std::string_view text) { return FirstInvalidUtf8(text) == std::string_view::npos; }
+
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t lf = text.find('\n', pos);
+        size_t end = lf == std::string_view::npos ? text.size() : lf;
+        const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (end > pos && text[end - 1] == '\r')
+            --end;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = next;
+    }
+    return lines;
+}
+
+char32_t TakeChar(std::string_view& text)
+{
+    if (text.empty())
+        return 0;
+    const size_t n = Utf8CharLength(text);
+    const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+    char32_t c = 0xFFFD;
+    switch (n) {
+    case 1:
+        c = byte(0);
+        break;
+    case 2:
+        c = ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+        break;
+    case 3:
+        c = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        break;
+    case 4:
+        c = ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+        break;
+    default:
+        break;
+    }
+    text.remove_prefix(n == 0 ? 1 : n);
+    return c;
+}
+
+std::string CharText(char32_t c) { return Utf8(c); }
+
+bool TakePrefix(std::string_view& text, std::string_view prefix)
+{
+    if (!text.starts_with(prefix))
+        return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
+
+std::string_view TrimLeadingBlanks(std::string_view text)
+{
+    for (;;) {
+        std::string_view rest = text;
+        if (rest.empty() || !IsBlank(TakeChar(rest)))
+            return text;
+        text = rest;
+    }
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    text = TrimLeadingBlanks(text);
+    for (;;) {
+        if (text.ends_with(' ') || text.ends_with('\t'))
+            text.remove_suffix(1);
+        else if (text.ends_with("\u3000"))
+            text.remove_suffix(3);
+        else
+            return text;
+    }
+}
+
+int FullWidthDigit(char32_t c)
+{
+    for (int i = 0; i < 9; ++i)
+        if (kFullWidthDigits[i] == c)
+            return i + 1;
+    return 0;
+}
+
+int KanjiDigit(char32_t c)
+{
+    for (int i = 0; i < 9; ++i)
+        if (kKanjiDigits[i] == c)
+            return i + 1;
+    return 0;
+}
+
+std::string FullWidthDigitText(int n) { return n >= 1 && n <= 9 ? Utf8(kFullWidthDigits[n - 1]) : "?"; }
+std::string KanjiDigitText(int n) { return n >= 1 && n <= 9 ? Utf8(kKanjiDigits[n - 1]) : "?"; }
+
+int ParseKanjiNumber(std::string_view text)
+{
+    if (text == "〇")
+        return 0;
+    // [digit] 十 [digit], or a digit alone.
+    int tens = 0;
+    int units = 0;
+    std::string_view rest = text;
+    const char32_t first = TakeChar(rest);
+    if (first == U'十') {
+        tens = 1;
+    } else if (const int d = KanjiDigit(first); d > 0) {
+        if (rest.empty())
+            return d;
+        if (TakeChar(rest) != U'十' || d == 1)
+            return -1;
+        tens = d;
+    } else {
+        return -1;
+    }
+    if (!rest.empty()) {
+        units = KanjiDigit(TakeChar(rest));
+        if (units == 0 || !rest.empty())
+            return -1;
+    }
+    return tens * 10 + units;
+}
+
+std::string KanjiNumberText(int n)
+{
+    if (n < 0 || n > 99)
+        return std::to_string(n);
+    if (n == 0)
+        return "〇";
+    std::string text;
+    if (n >= 20)
+        text += KanjiDigitText(n / 10);
+    if (n >= 10)
+        text += "十";
+    if (n % 10 != 0)
+        text += KanjiDigitText(n % 10);
+    return text;
+}
+
+std::string Excerpt(std::string_view text)
+{
+    constexpr size_t kMax = 40;
+    if (text.size() <= kMax)
+        return std::string(text);
+    size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "…";
+}

@@ -1,0 +1,65 @@
+// Zelvanto — the text that the notation readers see: bytes decoded to UTF-8,
+// cut into lines, and the few character helpers every reader needs.
+#pragma once
+
+#include "base/Result.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The byte-order-mark rule for text input, in this one place: an EF BB BF at
+// byte 0 is dropped and marks the text as UTF-8; a UTF-16 mark (FF FE or
+// FE FF) or a NUL byte fails with "UTF-16 is not supported". On success
+// bytes no longer holds the mark and utf8Marked says whether there was one.
+Result ApplyByteOrderMarkRule(std::string_view& bytes, bool& utf8Marked);
+
+enum class TextEncoding {
+    Detect, // UTF-8 when marked, declared or valid throughout; CP932 otherwise
+    Utf8, // UTF-8 or nothing (.kifu)
+};
+
+// Decodes a notation's bytes to UTF-8 text, after ApplyByteOrderMarkRule. A
+// 0x1A byte ends the text, as in the position files of old Windows tools. A
+// first line that declares "encoding=UTF-8" (#KIF version=2.0, 'CSA) makes
+// the text UTF-8, one that declares "encoding=Shift_JIS" CP932. Fails with
+// Invalid naming the first line that is neither what it must be.
+Result DecodeNotationText(std::string_view bytes, TextEncoding encoding, std::string& text);
+
+bool IsValidUtf8(std::string_view text);
+
+// The lines of text: split at LF, each without its LF and a CR before it. A
+// last line without an ending counts; an empty text has no lines.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The first character of valid UTF-8 text, removed from text; 0 when text
+// is empty. A byte that starts no character is taken alone, as U+FFFD.
+char32_t TakeChar(std::string_view& text);
+
+// One character as UTF-8.
+std::string CharText(char32_t c);
+
+// Whether text starts with prefix; if so, prefix is removed from text.
+bool TakePrefix(std::string_view& text, std::string_view prefix);
+
+// Blanks: the ASCII space and tab, and the ideographic space U+3000.
+bool IsBlank(char32_t c);
+std::string_view TrimBlanks(std::string_view text);
+std::string_view TrimLeadingBlanks(std::string_view text);
+
+// 1 to 9 for the full-width digits １ to ９, and for the kanji 一 to 九; 0 else.
+int FullWidthDigit(char32_t c);
+int KanjiDigit(char32_t c);
+// The full-width digit and the kanji numeral of 1 to 9.
+std::string FullWidthDigitText(int n);
+std::string KanjiDigitText(int n);
+
+// A count in kanji numerals: 一 to 九十九, with 〇 for zero; -1 when text is
+// not one.
+int ParseKanjiNumber(std::string_view text);
+// The kanji numeral of 0 to 99; other counts in ASCII digits.
+std::string KanjiNumberText(int n);
+
+// Text for a message: at most 40 bytes of it, cut at a character boundary,
+// with "…" when cut.
+std::string Excerpt(std::string_view text);

@@ -1,0 +1,122 @@
+// Zelvanto — the piece map.
+#include "position/PieceMap.h"
+
+#include "base/SafeFile.h"
+#include "position/NotationText.h"
+
+namespace {
+
+constexpr size_t kMaxMapBytes = 1024 * 1024;
+
+// Only the ASCII blanks separate a code from its name: a name may well
+// start with an ideographic space.
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+} // namespace
+
+Result PieceMap::Parse(std::string_view bytes, const std::string& name, PieceMap& map)
+{
+    const auto fail = [&name](const std::string& what, int line) { return Result::Invalid(what, name, line); };
+    bool marked = false;
+    if (Result result = ApplyByteOrderMarkRule(bytes, marked); !result.ok())
+        return result.SetPath(name);
+
+    PieceMap parsed;
+    parsed.m_name = name;
+    std::map<std::string, int> pictureLines; // where each picture was first named
+    const std::vector<std::string_view> lines = SplitLines(bytes);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int lineNumber = static_cast<int>(i) + 1;
+        std::string_view line = lines[i];
+        if (!IsValidUtf8(line))
+            return fail("not valid UTF-8", lineNumber);
+        while (!line.empty() && IsSeparator(line.front()))
+            line.remove_prefix(1);
+        while (!line.empty() && IsSeparator(line.back()))
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        size_t codeEnd = 0;
+        while (codeEnd < line.size() && !IsSeparator(line[codeEnd]))
+            ++codeEnd;
+        const std::string code(line.substr(0, codeEnd));
+        if (line.front() == '@')
+            return fail("unknown setting " + Excerpt(code), lineNumber);
+        const std::optional<Piece> piece = PieceFromCode(code);
+        if (!piece)
+            return fail("unknown code '" + Excerpt(code) + "'", lineNumber);
+        std::string_view rest = line.substr(codeEnd);
+        while (!rest.empty() && IsSeparator(rest.front()))
+            rest.remove_prefix(1);
+        if (rest.empty())
+            return fail("no picture name after the code " + code, lineNumber);
+        const std::string picture(rest);
+        const std::string canonical = PieceCode(*piece);
+        if (const auto known = parsed.m_codes.find(picture); known != parsed.m_codes.end()) {
+            if (known->second != canonical)
+                return fail(Excerpt(picture) + " is named for " + known->second + " on line " +
+                                std::to_string(pictureLines[picture]) + " already",
+                            lineNumber);
+            continue;
+        }
+        parsed.m_codes.emplace(picture, canonical);
+        pictureLines.emplace(picture, lineNumber);
+        parsed.m_pictures.emplace(canonical, picture); // keeps the first
+    }
+    map = std::move(parsed);
+    return {};
+}
+
+Result PieceMap::Read(const std::string& path, PieceMap& map)
+{
+    std::string bytes;
+    if (Result result = ReadRegularFile(path, kMaxMapBytes, bytes); !result.ok())
+        return result;
+    return Parse(bytes, path, map);
+}
+
+const std::string* PieceMap::pictureFor(const Piece& piece) const
+{
+    const auto found = m_pictures.find(PieceCode(piece));
+    return found == m_pictures.end() ? nullptr : &found->second;
+}
+
+std::optional<Piece> PieceMap::pieceFor(const std::string& picture) const
+{
+    const auto found = m_codes.find(picture);
+    if (found == m_codes.end())
+        return std::nullopt;
+    return PieceFromCode(found->second);
+}
+
+Result PieceMap::toNames(const Position& position, std::vector<std::string>& names) const
+{
+    std::vector<std::string> result;
+    result.reserve(kCellCount);
+    for (const Piece& piece : position.board) {
+        const std::string* picture = pictureFor(piece);
+        if (!picture) {
+            const std::string what = piece.empty() ? std::string(". (the empty square)") : DescribePiece(piece);
+            return Result::Invalid(m_name + ": no picture for " + what);
+        }
+        result.push_back(*picture);
+    }
+    names.swap(result);
+    return {};
+}
+
+Result PieceMap::toPosition(const std::vector<std::string>& names, Position& position) const
+{
+    Position result;
+    for (int cell = 0; cell < kCellCount; ++cell) {
+        const std::string& name = static_cast<size_t>(cell) < names.size() ? names[static_cast<size_t>(cell)] : "";
+        const std::optional<Piece> piece = pieceFor(name);
+        if (!piece)
+            return Result::Invalid("the picture '" + Excerpt(name) + "' on square " + SquareName(cell) + " is not in " +
+                                       m_name,
+                                   {}, cell + 1);
+        result.at(cell) = *piece;
+    }
+    position = result;
+    return {};
+}

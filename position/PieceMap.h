@@ -1,0 +1,59 @@
+// Zelvanto — the piece map: the one place that ties piece codes to piece
+// pictures, read from a text file (pieces.map beside the program).
+//
+//   # comment
+//   P   ▲歩.PNG
+//   +p  △と.PNG
+//   .   空白.PNG
+//
+// One entry a line: optional leading blanks, an SFEN piece code (or "." for
+// the empty square), blanks, then the picture name to the end of the line
+// with trailing blanks trimmed. UTF-8 with an optional byte-order mark; LF or
+// CR LF. Several lines may name one code: the first gives the picture for
+// the code, and all are known when pictures are turned back into codes.
+#pragma once
+
+#include "base/Result.h"
+#include "position/Position.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class PieceMap {
+public:
+    // The file name a map has beside the program or in --dir.
+    static inline const std::string kFileName = "pieces.map";
+
+    // Reads a map from its bytes; name is what messages call it (its path).
+    // Fails with Invalid naming the line: an unknown code, a code without
+    // a picture name, a setting line (@…), one picture under two codes, or
+    // text that is not UTF-8. The map is only changed on success.
+    static Result Parse(std::string_view bytes, const std::string& name, PieceMap& map);
+    // Reads the file at path (at most 1 MiB) and parses it.
+    static Result Read(const std::string& path, PieceMap& map);
+
+    // What messages call the map: the name or path it was read from.
+    const std::string& name() const { return m_name; }
+
+    // The picture for a piece (or the empty square), or nullptr when the
+    // map has none.
+    const std::string* pictureFor(const Piece& piece) const;
+    // The piece a picture stands for, or nothing for a picture no line
+    // names. The empty name is never mapped.
+    std::optional<Piece> pieceFor(const std::string& picture) const;
+
+    // The 81 picture names of a position's board, in cell order (as
+    // AssignCellNames takes them). Fails with Invalid when a square needs a
+    // code the map lacks: "pieces.map: no picture for +P (と)".
+    Result toNames(const Position& position, std::vector<std::string>& names) const;
+    // The board of 81 picture names, in cell order, as a position with
+    // empty hands and 先手 to move. Fails with Invalid on a picture that
+    // no line names, with the line of the 81-line layout that holds it.
+    Result toPosition(const std::vector<std::string>& names, Position& position) const;
+
+private:
+    std::string m_name;
+    std::map<std::string, std::string> m_pictures; // code → the first picture named for it
+    std::map<std::string, std::string> m_codes; // picture → code
+};

@@ -1,0 +1,322 @@
+// Zelvanto — SFEN and USI.
+#include "position/Sfen.h"
+
+#include "position/NotationText.h"
+#include "position/Replay.h"
+
+#include <cstdint>
+
+namespace {
+
+std::vector<std::string_view> Tokens(std::string_view line)
+{
+    std::vector<std::string_view> tokens;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+            ++pos;
+        size_t end = pos;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+            ++end;
+        if (end > pos)
+            tokens.push_back(line.substr(pos, end - pos));
+        pos = end;
+    }
+    return tokens;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Parses the board field into position's board, or says what is wrong.
+bool ParseBoard(std::string_view field, Position& position, std::string& why)
+{
+    int rank = 0; // 0-based row
+    int column = 0;
+    const auto endRank = [&]() {
+        if (column != kBoardSize) {
+            why = "rank " + std::to_string(rank + 1) + " has " + std::to_string(column) + " squares";
+            return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '/') {
+            if (!endRank())
+                return false;
+            ++rank;
+            column = 0;
+            if (rank >= kBoardSize) {
+                why = "more than 9 ranks";
+                return false;
+            }
+            continue;
+        }
+        if (c >= '1' && c <= '9') {
+            column += c - '0';
+            if (column > kBoardSize)
+                continue; // counted on, so that the message gives the whole rank's width
+            for (int k = column - (c - '0'); k < column; ++k)
+                position.at(CellNumber(k, rank)) = Piece{};
+            continue;
+        }
+        std::string code(1, c);
+        if (c == '+') {
+            if (i + 1 >= field.size() || field[i + 1] == '/') {
+                why = "'+' with no piece letter after it in rank " + std::to_string(rank + 1);
+                return false;
+            }
+            code += field[++i];
+        }
+        const std::optional<Piece> piece = PieceFromCode(code);
+        if (!piece || piece->empty()) {
+            const char letter = code.back();
+            const std::optional<Piece> plain = PieceFromCode(std::string(1, letter));
+            if (code.size() == 2 && plain && !plain->empty())
+                why = "'" + code + "': " + DescribePiece(*plain) + " cannot promote";
+            else if (static_cast<unsigned char>(letter) >= 0x80)
+                why = "unknown piece letter in rank " + std::to_string(rank + 1);
+            else
+                why = "unknown piece letter '" + std::string(1, letter) + "' in rank " + std::to_string(rank + 1);
+            return false;
+        }
+        if (column < kBoardSize)
+            position.at(CellNumber(column, rank)) = *piece;
+        ++column;
+    }
+    if (!endRank())
+        return false;
+    if (rank != kBoardSize - 1) {
+        why = "9 ranks expected, found " + std::to_string(rank + 1);
+        return false;
+    }
+    return true;
+}
+
+bool ParseHands(std::string_view field, Position& position, std::string& why)
+{
+    if (field == "-")
+        return true;
+    bool seen[2][kHandKinds] = {};
+    size_t i = 0;
+    while (i < field.size()) {
+        size_t digits = 0;
+        int count = 0;
+        while (i + digits < field.size() && IsDigit(field[i + digits])) {
+            if (digits < 3)
+                count = count * 10 + (field[i + digits] - '0');
+            ++digits;
+        }
+        i += digits;
+        if (i >= field.size()) {
+            why = "a hand count with no piece letter after it";
+            return false;
+        }
+        const char letter = field[i++];
+        const std::optional<Piece> piece = PieceFromCode(std::string(1, letter));
+        if (!piece || piece->empty()) {
+            if (letter == '+')
+                why = "promoted pieces are never in hand";
+            else if (static_cast<unsigned char>(letter) >= 0x80)
+                why = "unknown piece letter in the hands";
+            else
+                why = "unknown piece letter '" + std::string(1, letter) + "' in the hands";
+            return false;
+        }
+        const std::string code = PieceCode(*piece);
+        if (!CanBeInHand(piece->kind)) {
+            why = "a king (" + code + ") is never in hand";
+            return false;
+        }
+        if (digits > 0 && (count == 0 || field[i - 1 - digits] == '0')) {
+            why = "hand count " + std::string(field.substr(i - 1 - digits, digits)) + " for " + code;
+            return false;
+        }
+        if (digits > 2) {
+            why = "more than " + std::to_string(kMaxHandCount) + " " + code + " in hand";
+            return false;
+        }
+        bool& already = seen[static_cast<int>(piece->side)][HandIndex(piece->kind)];
+        if (already) {
+            why = code + " appears twice in the hands";
+            return false;
+        }
+        already = true;
+        position.hand(piece->side, piece->kind) = digits > 0 ? count : 1;
+    }
+    return true;
+}
+
+// A USI move: 7g7f, 8h2b+, P*5e.
+bool ParseUsiMove(std::string_view text, Move& move)
+{
+    const auto square = [](char file, char rank) {
+        return file >= '1' && file <= '9' && rank >= 'a' && rank <= 'i' ? SquareOf(file - '0', rank - 'a' + 1)
+                                                                        : kNoSquare;
+    };
+    if (text.size() == 4 && text[1] == '*') {
+        const std::optional<Piece> piece = PieceFromCode(text.substr(0, 1));
+        if (!piece || piece->empty() || piece->side != Side::First)
+            return false;
+        move.drop = true;
+        move.piece = *piece;
+        move.to = square(text[2], text[3]);
+        return move.to != kNoSquare;
+    }
+    if (text.size() == 5 && text[4] == '+') {
+        move.promote = true;
+        text.remove_suffix(1);
+    }
+    if (text.size() != 4)
+        return false;
+    move.from = square(text[0], text[1]);
+    move.to = square(text[2], text[3]);
+    return move.from != kNoSquare && move.to != kNoSquare;
+}
+
+} // namespace
+
+Result ReadSfen(std::string_view text, Record& record)
+{
+    const std::vector<std::string_view> lines = SplitLines(text);
+    size_t index = 0;
+    while (index < lines.size() && TrimBlanks(lines[index]).empty())
+        ++index;
+    if (index == lines.size())
+        return Result::Invalid("no position");
+    const int lineNumber = static_cast<int>(index) + 1;
+    const auto fail = [lineNumber](const std::string& what) { return Result::Invalid(what, {}, lineNumber); };
+    for (size_t later = index + 1; later < lines.size(); ++later) {
+        if (!TrimBlanks(lines[later]).empty())
+            return Result::Invalid("more text after the position", {}, static_cast<int>(later) + 1);
+    }
+
+    const std::vector<std::string_view> tokens = Tokens(lines[index]);
+    size_t t = 0;
+    const auto next = [&]() -> std::string_view { return t < tokens.size() ? tokens[t] : std::string_view(); };
+    Record result;
+    bool startpos = false;
+    if (next() == "position") {
+        ++t;
+        if (next() == "startpos")
+            startpos = true;
+        else if (next() != "sfen")
+            return fail("'position' must be followed by 'startpos' or 'sfen'");
+        ++t;
+    } else if (next() == "sfen") {
+        ++t;
+    } else if (next() == "startpos") {
+        startpos = true;
+        ++t;
+    }
+
+    if (startpos) {
+        result.start = StartingPosition();
+    } else {
+        std::string why;
+        if (next().empty())
+            return fail("no board");
+        if (!ParseBoard(next(), result.start, why))
+            return fail(why);
+        ++t;
+        const std::string_view side = next();
+        if (side == "b")
+            result.start.sideToMove = Side::First;
+        else if (side == "w")
+            result.start.sideToMove = Side::Second;
+        else if (side.empty())
+            return fail("no side to move (b or w) after the board");
+        else
+            return fail("the side to move must be b or w, not '" + Excerpt(side) + "'");
+        ++t;
+        if (next().empty())
+            return fail("no hands (- when empty) after the side to move");
+        if (!ParseHands(next(), result.start, why))
+            return fail(why);
+        ++t;
+        if (!next().empty() && next() != "moves") {
+            const std::string_view number = next();
+            int64_t n = 0;
+            for (const char c : number) {
+                if (!IsDigit(c) || n > kMaxMoveNumber) {
+                    n = -1;
+                    break;
+                }
+                n = n * 10 + (c - '0');
+            }
+            if (n < 1 || n > kMaxMoveNumber)
+                return fail("the move number must be a whole number from 1 to " + std::to_string(kMaxMoveNumber) +
+                            ", not '" + Excerpt(number) + "'");
+            result.start.moveNumber = static_cast<int>(n);
+            ++t;
+        }
+    }
+    if (!next().empty()) {
+        if (next() != "moves")
+            return fail("unexpected '" + Excerpt(next()) + "' after the position");
+        ++t;
+        if (tokens.size() - t > kMaxRecordMoves)
+            return fail("more than " + std::to_string(kMaxRecordMoves) + " moves");
+        for (; t < tokens.size(); ++t) {
+            Move move;
+            move.line = lineNumber;
+            if (!ParseUsiMove(tokens[t], move))
+                return fail("move " + std::to_string(result.start.moveNumber + static_cast<int>(result.moves.size())) +
+                            ": '" + Excerpt(tokens[t]) + "' is not a USI move (7g7f, 8h2b+, P*5e)");
+            result.moves.push_back(move);
+        }
+    }
+    if (Result replayed = ReplayRecord(result); !replayed.ok())
+        return replayed;
+    record = std::move(result);
+    return {};
+}
+
+std::string SfenText(const Position& position)
+{
+    std::string text;
+    for (int row = 0; row < kBoardSize; ++row) {
+        if (row > 0)
+            text += '/';
+        int empty = 0;
+        for (int column = 0; column < kBoardSize; ++column) {
+            const Piece& piece = position.at(CellNumber(column, row));
+            if (piece.empty()) {
+                ++empty;
+                continue;
+            }
+            if (empty > 0)
+                text += std::to_string(empty);
+            empty = 0;
+            text += PieceCode(piece);
+        }
+        if (empty > 0)
+            text += std::to_string(empty);
+    }
+    text += position.sideToMove == Side::First ? " b " : " w ";
+    std::string hands;
+    for (const Side side : {Side::First, Side::Second}) {
+        for (int k = 0; k < kHandKinds; ++k) {
+            const int count = position.hands[static_cast<size_t>(side)][static_cast<size_t>(k)];
+            if (count <= 0)
+                continue;
+            if (count > 1)
+                hands += std::to_string(count);
+            hands += PieceCode({HandKind(k), false, side});
+        }
+    }
+    text += hands.empty() ? "-" : hands;
+    text += ' ';
+    text += std::to_string(position.moveNumber);
+    return text;
+}
+
+std::string UsiMoveText(const Move& move)
+{
+    const auto square = [](int s) {
+        return std::string{static_cast<char>('0' + FileOf(s)), static_cast<char>('a' + RankOf(s) - 1)};
+    };
+    if (move.drop)
+        return std::string(1, KindLetter(move.piece.kind)) + "*" + square(move.to);
+    return square(move.from) + square(move.to) + (move.promote ? "+" : "");
+}

@@ -1,0 +1,113 @@
+// Shared by the notation tests: positions written out by hand in a form of
+// the tests' own, so that expected values do not come from a reader under
+// test, and messages that show a position when a comparison fails.
+#pragma once
+
+#include "position/Position.h"
+#include "position/Record.h"
+#include "position/Sfen.h"
+#include "support/ResultTestSupport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+#include <string>
+
+namespace position_test {
+
+// A piece by its SFEN code, from this table and not from PieceFromCode.
+inline Piece Token(const QString& token)
+{
+    static const struct {
+        char letter;
+        Kind kind;
+    } kLetters[] = {{'K', Kind::King},   {'R', Kind::Rook},   {'B', Kind::Bishop}, {'G', Kind::Gold},
+                    {'S', Kind::Silver}, {'N', Kind::Knight}, {'L', Kind::Lance},  {'P', Kind::Pawn}};
+    if (token == ".")
+        return Piece{};
+    const bool promoted = token.startsWith('+');
+    const QChar letter = token.at(promoted ? 1 : 0);
+    for (const auto& entry : kLetters) {
+        if (letter.toUpper() == QLatin1Char(entry.letter))
+            return {entry.kind, promoted, letter.isUpper() ? Side::First : Side::Second};
+    }
+    qFatal("bad token in a test board: %s", qPrintable(token));
+}
+
+// Nine rows from rank 1 down, each nine space-separated tokens from file 9
+// to file 1 ("l n s g k g s n l"); hands as "R P3 b p2" (a code and an
+// optional count).
+inline Position Board(const QStringList& rows, const QString& hands = {}, Side side = Side::First, int moveNumber = 1)
+{
+    if (rows.size() != 9)
+        qFatal("a test board needs 9 rows");
+    Position position;
+    for (int row = 0; row < 9; ++row) {
+        const QStringList tokens = rows[row].split(' ', Qt::SkipEmptyParts);
+        if (tokens.size() != 9)
+            qFatal("a test board row needs 9 squares: %s", qPrintable(rows[row]));
+        for (int column = 0; column < 9; ++column)
+            position.board[static_cast<size_t>(row * 9 + column)] = Token(tokens[column]);
+    }
+    for (const QString& item : hands.split(' ', Qt::SkipEmptyParts)) {
+        const Piece piece = Token(item.left(1));
+        const int count = item.size() > 1 ? item.mid(1).toInt() : 1;
+        position.hands[static_cast<size_t>(piece.side)][static_cast<size_t>(HandIndex(piece.kind))] = count;
+    }
+    position.sideToMove = side;
+    position.moveNumber = moveNumber;
+    return position;
+}
+
+// The opening position, written out.
+inline Position Opening()
+{
+    return Board({"l n s g k g s n l", ". r . . . . . b .", "p p p p p p p p p", ". . . . . . . . .",
+                  ". . . . . . . . .", ". . . . . . . . .", "P P P P P P P P P", ". B . . . . . R .",
+                  "L N S G K G S N L"});
+}
+
+// A position for a message: its SFEN, which says every square, hand and
+// side at a glance.
+inline QByteArray Show(const Position& position) { return QByteArray::fromStdString(SfenText(position)); }
+
+// The position an SFEN gives, for expected values of the other readers:
+// the SFEN reader is tested on its own against boards written out by hand.
+inline Position FromSfen(const QByteArray& sfen)
+{
+    Record record;
+    const Result result = ReadSfen(sfen.toStdString(), record);
+    if (!result.ok())
+        qFatal("a test SFEN does not read: %s (%s)", sfen.constData(), result.cause().c_str());
+    return record.after(record.moveCount());
+}
+
+// A result in words, for a message.
+inline QByteArray Text(const Result& result)
+{
+    char* text = toString(result);
+    const QByteArray bytes(text);
+    delete[] text;
+    return bytes;
+}
+
+// Checks a read's outcome against an expected failure (line and a part of
+// its message) or, when error is empty, success.
+inline bool CheckOutcome(const Result& result, int line, const QString& error)
+{
+    if (error.isEmpty()) {
+        if (!result.ok())
+            qWarning("unexpected failure: %s", Text(result).constData());
+        return result.ok();
+    }
+    const QString what = QString::fromStdString(result.what());
+    if (result.code() != Result::Code::Invalid || result.line() != line || !what.contains(error)) {
+        qWarning("expected line %d with \"%s\", got: %s", line, qPrintable(error), Text(result).constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace position_test

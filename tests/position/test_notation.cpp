@@ -1,0 +1,374 @@
+// Zelvanto — tests of recognising and reading the notations, across them:
+// one long game in three notations, the opening in all five, and round trips
+// through the writers.
+#include "PositionTestSupport.h"
+#include "position/Bod.h"
+#include "position/Layout.h"
+#include "position/Notation.h"
+#include "position/PieceMap.h"
+#include "position/PositionFile.h"
+#include "support/FileTestSupport.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace position_test;
+
+Q_DECLARE_METATYPE(Notation)
+
+namespace {
+
+QString DataDir() { return file_test::SourceDir() + "/tests/position/data/"; }
+
+PieceMap BundledMap()
+{
+    PieceMap map;
+    const Result result = PieceMap::Read((file_test::SourceDir() + "/res/pieces.map").toStdString(), map);
+    if (!result.ok())
+        qFatal("the bundled map does not read: %s", result.cause().c_str());
+    return map;
+}
+
+const QByteArray kOpeningSfen = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
+const QByteArray kAfter76 = "lnsgkgsnl/1r5b1/ppppppppp/9/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL w - 2";
+
+// "手合割：平手" and "   1 ７六歩(77)" in CP932.
+const QByteArray kCp932Kif = "\x8e\xe8\x8d\x87\x8a\x84\x81\x46\x95\xbd\x8e\xe8\n"
+                             "   1 \x82\x56\x98\x5a\x95\xe0(77)\n";
+
+const QByteArray kOpeningBod = "後手の持駒：なし\n"
+                               "  ９ ８ ７ ６ ５ ４ ３ ２ １\n"
+                               "+---------------------------+\n"
+                               "|v香v桂v銀v金v玉v金v銀v桂v香|一\n"
+                               "| ・v飛 ・ ・ ・ ・ ・v角 ・|二\n"
+                               "|v歩v歩v歩v歩v歩v歩v歩v歩v歩|三\n"
+                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"
+                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|五\n"
+                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|六\n"
+                               "| 歩 歩 歩 歩 歩 歩 歩 歩 歩|七\n"
+                               "| ・ 角 ・ ・ ・ ・ ・ 飛 ・|八\n"
+                               "| 香 桂 銀 金 玉 金 銀 桂 香|九\n"
+                               "+---------------------------+\n"
+                               "先手の持駒：なし\n";
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+NotationInput ReadFileOk(const QString& path)
+{
+    NotationInput input;
+    const Result result = ReadNotationFile(path.toStdString(), input);
+    if (!result.ok())
+        qFatal("%s does not read: %s", qPrintable(path), result.cause().c_str());
+    return input;
+}
+
+Position RandomPosition(QRandomGenerator& random)
+{
+    static const char* const kCodes[] = {"K", "R", "B", "G", "S", "N", "L", "P", "+R", "+B", "+S", "+N", "+L", "+P",
+                                         "k", "r", "b", "g", "s", "n", "l", "p", "+r", "+b", "+s", "+n", "+l", "+p"};
+    Position position;
+    for (Piece& piece : position.board)
+        piece = random.bounded(2) ? Piece{} : Token(kCodes[random.bounded(28)]);
+    for (auto& hand : position.hands) {
+        for (int& count : hand) {
+            const int roll = random.bounded(10);
+            count = roll < 5 ? 0 : roll < 9 ? random.bounded(1, 19) : random.bounded(19, 100);
+        }
+    }
+    position.sideToMove = random.bounded(2) ? Side::First : Side::Second;
+    position.moveNumber = random.bounded(1, 1000);
+    return position;
+}
+
+} // namespace
+
+class TestNotation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void byExtension_data();
+    void byExtension();
+    void byContent_data();
+    void byContent();
+    void read_data();
+    void read();
+    void readFails_data();
+    void readFails();
+    void longGameAgreesInEveryNotation();
+    void openingAgreesInEveryNotation();
+    void roundTrips();
+};
+
+void TestNotation::byExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("notation"); // -1: none
+
+    QTest::newRow(".sfen") << "a.sfen" << int(Notation::Sfen);
+    QTest::newRow(".usi in capitals") << "dir/game.USI" << int(Notation::Sfen);
+    QTest::newRow(".bod") << "a.bod" << int(Notation::Bod);
+    QTest::newRow(".kif") << "棋譜/a.kif" << int(Notation::Kif);
+    QTest::newRow(".kifu") << "a.Kifu" << int(Notation::Kif);
+    QTest::newRow(".csa") << "a.csa" << int(Notation::Csa);
+    QTest::newRow(".ki2") << "a.ki2" << int(Notation::Ki2);
+    QTest::newRow(".txt") << "a.txt" << -1;
+    QTest::newRow("no extension") << "position" << -1;
+    QTest::newRow("standard input") << "-" << -1;
+    QTest::newRow("a dot in the folder only") << "a.kif/position" << -1;
+}
+
+void TestNotation::byExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(int, notation);
+    const std::optional<Notation> found = NotationFromExtension(name.toStdString());
+    QCOMPARE(found ? int(*found) : -1, notation);
+}
+
+void TestNotation::byContent_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Notation>("notation");
+
+    QTest::newRow("an SFEN board") << "\n  " + kOpeningSfen << Notation::Sfen;
+    QTest::newRow("sfen") << QByteArray("sfen ") + kOpeningSfen << Notation::Sfen;
+    QTest::newRow("position startpos") << QByteArray("position startpos moves 7g7f") << Notation::Sfen;
+    QTest::newRow("a BOD") << kOpeningBod << Notation::Bod;
+    QTest::newRow("a BOD frame alone") << QByteArray("x\n+---------------------------+\n") << Notation::Bod;
+    QTest::newRow("上手の持駒") << QByteArray("上手の持駒：なし\n") << Notation::Bod;
+    QTest::newRow("a BOD followed by KIF moves") << kOpeningBod + "   1 ７六歩(77)\n" << Notation::Kif;
+    QTest::newRow("手合割") << QByteArray("手合割：平手\n") << Notation::Kif;
+    QTest::newRow("開始日時") << QByteArray("開始日時：2024/04/01\n") << Notation::Kif;
+    QTest::newRow("a KIF move line") << QByteArray("1 ７六歩(77)\n2 同　歩(23)\n") << Notation::Kif;
+    QTest::newRow("CSA PI") << QByteArray("'c\nPI\n+\n") << Notation::Csa;
+    QTest::newRow("CSA P1") << QByteArray("P1-KY-KE-GI-KI-OU-KI-GI-KE-KY\n") << Notation::Csa;
+    QTest::newRow("CSA version") << QByteArray("V2.2\n") << Notation::Csa;
+    QTest::newRow("KI2") << QByteArray("手数＝0\n▲７六歩    △３四歩\n") << Notation::Ki2;
+    QTest::newRow("a layout") << QByteArray("△香.PNG\n△桂.PNG\n空白.PNG\n") << Notation::Layout;
+    QTest::newRow("a layout of pictures named like CSA")
+        << QByteArray("P1.png\nPI.png\nV2.png\nposition.png\n") << Notation::Layout;
+    QTest::newRow("an empty text") << QByteArray() << Notation::Layout;
+}
+
+void TestNotation::byContent()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Notation, notation);
+    QCOMPARE(RecognizeNotation(text.toStdString()), notation);
+}
+
+void TestNotation::read_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Notation>("notation");
+    QTest::addColumn<QByteArray>("expected"); // SFEN of the last position, or the layout's first name
+
+    QTest::newRow("a .kif in CP932") << kCp932Kif << "a.kif" << Notation::Kif << kAfter76;
+    QTest::newRow("a .kif in UTF-8") << QByteArray("手合割：平手\n1 ７六歩(77)\n") << "a.kif" << Notation::Kif
+                                     << kAfter76;
+    QTest::newRow("a .kif with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF手合割：平手\n1 ７六歩(77)\n") << "a.kif" << Notation::Kif << kAfter76;
+    QTest::newRow("a .kif that declares UTF-8")
+        << QByteArray("#KIF version=2.0 encoding=UTF-8\r\n手合割：平手\r\n1 ７六歩(77)\r\n") << "a.kif" << Notation::Kif
+        << kAfter76;
+    QTest::newRow("KIF in CP932 by content, from standard input") << kCp932Kif << "-" << Notation::Kif << kAfter76;
+    QTest::newRow("SFEN in a .txt") << kOpeningSfen + "\n"
+                                    << "a.txt" << Notation::Sfen << kOpeningSfen;
+    QTest::newRow("a .usi") << QByteArray("position startpos moves 7g7f") << "a.usi" << Notation::Sfen << kAfter76;
+    QTest::newRow("BOD pasted, with a mark") << "\xEF\xBB\xBF" + kOpeningBod << "" << Notation::Bod << kOpeningSfen;
+    QTest::newRow("CSA") << QByteArray("PI\n+\n+7776FU\n") << "a.csa" << Notation::Csa << kAfter76;
+    QTest::newRow("a layout") << QByteArray("△香.PNG\r\n△桂.PNG\r\n") << "a.txt" << Notation::Layout
+                              << QByteArray("△香.PNG");
+    QTest::newRow("a layout in CP932") << QByteArray("\x8b\xf3\x94\x92.PNG\r\n") << "-" << Notation::Layout
+                                       << QByteArray("空白.PNG");
+    QTest::newRow("a layout with bytes of no encoding")
+        << QByteArray("\x95\xe0\xff\r\n") << "" << Notation::Layout << QByteArray("歩\xff");
+    QTest::newRow("a layout with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF空白.PNG\n") << "" << Notation::Layout << QByteArray("空白.PNG");
+}
+
+void TestNotation::read()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(Notation, notation);
+    QFETCH(QByteArray, expected);
+
+    NotationInput input;
+    const Result result = ReadNotation(bytes.toStdString(), name.toStdString(), input);
+    QVERIFY2(result.ok(), Text(result));
+    QCOMPARE(input.notation, notation);
+    if (notation == Notation::Layout) {
+        QCOMPARE(int(input.names.size()), 81);
+        QCOMPARE(QByteArray::fromStdString(input.names[0]), expected);
+    } else {
+        const Position& last = input.record.after(input.record.moveCount());
+        QVERIFY2(last == FromSfen(expected), Show(last) + " expected " + expected);
+    }
+}
+
+void TestNotation::readFails_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a .kifu is UTF-8 only") << kCp932Kif << "a.kifu" << 1 << "not valid UTF-8";
+    QTest::newRow("a .kif that declares UTF-8 but is not")
+        << "#KIF version=2.0 encoding=UTF-8\n" + kCp932Kif << "a.kif" << 2 << "not valid UTF-8";
+    QTest::newRow("a .kif of no encoding")
+        << QByteArray("手合割：平手\n\n\x81\x20\n") << "a.kif" << 3 << "neither UTF-8 nor CP932";
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFEP\0I\0") << "a.csa" << 0 << "UTF-16 is not supported";
+    QTest::newRow("UTF-16 without a mark") << QByteArray("P\0I\0\n\0", 6) << "" << 0 << "UTF-16 is not supported";
+    QTest::newRow("UTF-16 as a layout") << QByteArray("\xFE\xFF\0a") << "a.txt" << 0 << "UTF-16 is not supported";
+    QTest::newRow("a .ki2") << QByteArray("手合割：平手\n▲７六歩\n") << "a.ki2" << 2 << "KI2 gives no origin squares";
+    QTest::newRow("KI2 by content") << QByteArray("開始日\n\n▲７六歩    △３四歩\n") << "-" << 3
+                                    << "cannot be replayed without shogi rules";
+    QTest::newRow("the extension decides over the content")
+        << QByteArray("PI\n+\n+7776FU\n") << "a.KIF" << 1 << "not a line of a KIF record: 'PI'";
+    QTest::newRow("an SFEN by extension that is none") << QByteArray("△香.PNG\n") << "a.sfen" << 1 << "rank 1";
+    QTest::newRow("a CSA by content that does not read")
+        << QByteArray("PI\n+\n+7776KA\n") << "-" << 3 << "move 1: the record names B (角) but 77 holds P (歩)";
+}
+
+void TestNotation::readFails()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(int, line);
+    QFETCH(QString, error);
+
+    NotationInput input;
+    input.names = {"untouched"};
+    QVERIFY(CheckOutcome(ReadNotation(bytes.toStdString(), name.toStdString(), input), line, error));
+    QCOMPARE(input.names, std::vector<std::string>{"untouched"});
+}
+
+void TestNotation::longGameAgreesInEveryNotation()
+{
+    // One game of 140 moves with captures, drops, promotions, a declined
+    // promotion and 同, made by data/make-game.py with the SFEN of every
+    // position from its own board.
+    const NotationInput kif = ReadFileOk(DataDir() + "game.kif");
+    const NotationInput csa = ReadFileOk(DataDir() + "game.csa");
+    const NotationInput usi = ReadFileOk(DataDir() + "game.usi");
+    QCOMPARE(kif.notation, Notation::Kif);
+    QCOMPARE(csa.notation, Notation::Csa);
+    QCOMPARE(usi.notation, Notation::Sfen);
+    QList<QByteArray> sfens = FileBytes(DataDir() + "game.sfens").trimmed().split('\n');
+    QVERIFY(sfens.size() > 101);
+    const int moves = int(sfens.size()) - 1;
+    for (const NotationInput* input : {&kif, &csa, &usi}) {
+        QCOMPARE(int(input->record.moveCount()), moves);
+        QCOMPARE(int(input->record.positions.size()), moves + 1);
+    }
+    for (int n = 0; n <= moves; ++n) {
+        const Position expected = FromSfen(sfens[n]);
+        for (const NotationInput* input : {&kif, &csa, &usi}) {
+            const Position& position = input->record.after(size_t(n));
+            QVERIFY2(position == expected,
+                     NotationName(input->notation) + QByteArray(" after ") + QByteArray::number(n) +
+                         " moves: " + Show(position) + " expected " + sfens[n]);
+        }
+    }
+
+    // The moves agree too, and the KIF keeps what only it writes.
+    int same = 0;
+    int declined = 0;
+    int drops = 0;
+    int promotions = 0;
+    int captures = 0;
+    for (int i = 0; i < moves; ++i) {
+        const Move& k = kif.record.moves[size_t(i)];
+        const Move& c = csa.record.moves[size_t(i)];
+        const Move& u = usi.record.moves[size_t(i)];
+        QVERIFY(k.from == c.from && c.from == u.from && k.to == c.to && c.to == u.to);
+        QVERIFY(k.promote == c.promote && c.promote == u.promote && k.drop == u.drop);
+        QVERIFY(k.piece == u.piece && c.piece == u.piece && k.captured == u.captured);
+        same += k.same;
+        declined += k.declined;
+        drops += k.drop;
+        promotions += k.promote;
+        captures += !k.captured.empty();
+    }
+    QVERIFY(same > 0 && drops > 0 && promotions > 0 && captures > 0);
+    QCOMPARE(declined, 1);
+    QCOMPARE(kif.record.firstPlayer, std::string("試験　先手"));
+    QCOMPARE(csa.record.secondPlayer, std::string("Gote"));
+}
+
+void TestNotation::openingAgreesInEveryNotation()
+{
+    const Position opening = Opening();
+    const PieceMap map = BundledMap();
+
+    const NotationInput layout = ReadFileOk(file_test::SourceDir() + "/res/examples/hirate.txt");
+    QCOMPARE(layout.notation, Notation::Layout);
+    Record fromLayout;
+    QVERIFY(LayoutRecord(layout.names, map, fromLayout).ok());
+    QVERIFY2(fromLayout.after(0) == opening, Show(fromLayout.after(0)));
+
+    const QList<QPair<QByteArray, QByteArray>> texts = {
+        {kOpeningSfen, "SFEN"},
+        {kOpeningBod, "BOD"},
+        {"開始日時：2024/04/01\n手合割：平手\n手数----指手---------消費時間--\n", "KIF"},
+        {"V2.2\nPI\n+\n", "CSA"},
+    };
+    for (const auto& [text, what] : texts) {
+        NotationInput input;
+        const Result result = ReadNotation(text.toStdString(), "-", input);
+        QVERIFY2(result.ok(), what + ": " + Text(result));
+        QCOMPARE(QByteArray(NotationName(input.notation)), what);
+        QVERIFY2(input.record.after(0) == opening, what + ": " + Show(input.record.after(0)));
+        std::vector<std::string> names;
+        QVERIFY(map.toNames(input.record.after(0), names).ok());
+        QVERIFY2(names == layout.names, what + " draws other pictures than hirate.txt");
+    }
+}
+
+void TestNotation::roundTrips()
+{
+    const PieceMap map = BundledMap();
+    QRandomGenerator random(20240401);
+    for (int i = 0; i < 300; ++i) {
+        const Position position = RandomPosition(random);
+        std::vector<std::string> names;
+        QVERIFY(map.toNames(position, names).ok());
+
+        // The layout gives the board back, through its text and the map.
+        std::string layoutText;
+        QVERIFY(LayoutText(position, map, layoutText).ok());
+        std::vector<std::string> parsedNames;
+        QVERIFY(ParsePosition(layoutText, parsedNames).ok());
+        QCOMPARE(parsedNames, names);
+        Record fromLayout;
+        QVERIFY(LayoutRecord(parsedNames, map, fromLayout).ok());
+        QVERIFY(fromLayout.after(0).board == position.board);
+
+        // SFEN and BOD give back all of it: board, hands, side and number.
+        Record viaSfen;
+        const std::string sfen = SfenText(position);
+        QVERIFY2(ReadSfen(sfen, viaSfen).ok(), sfen.c_str());
+        QVERIFY2(viaSfen.after(0) == position, sfen.c_str());
+        Record viaBod;
+        const std::string bod = BodText(position);
+        const Result bodRead = ReadBod(bod, viaBod);
+        QVERIFY2(bodRead.ok(), (bod + Text(bodRead).toStdString()).c_str());
+        QVERIFY2(viaBod.after(0) == position, (bod + "read as " + SfenText(viaBod.after(0))).c_str());
+        std::vector<std::string> back;
+        QVERIFY(map.toNames(viaBod.after(0), back).ok());
+        QCOMPARE(back, names);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestNotation)
+#include "test_notation.moc"

@@ -1,0 +1,171 @@
+// Zelvanto — tests of the piece map and of the bundled set's map.
+#include "PositionTestSupport.h"
+#include "position/PieceMap.h"
+#include "support/FileTestSupport.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <map>
+
+using namespace position_test;
+
+namespace {
+
+PieceMap ParsedMap(const QByteArray& bytes)
+{
+    PieceMap map;
+    const Result result = PieceMap::Parse(bytes.toStdString(), "test.map", map);
+    if (!result.ok())
+        qFatal("a test map does not parse: %s", result.cause().c_str());
+    return map;
+}
+
+QString Picture(const PieceMap& map, const QString& code)
+{
+    const std::string* picture = map.pictureFor(Token(code));
+    return picture ? QString::fromStdString(*picture) : QString("<none>");
+}
+
+QString CodeOf(const PieceMap& map, const QByteArray& picture)
+{
+    const std::optional<Piece> piece = map.pieceFor(picture.toStdString());
+    return piece ? QString::fromStdString(PieceCode(*piece)) : QString("<none>");
+}
+
+} // namespace
+
+class TestPieceMap : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse();
+    void parseFails_data();
+    void parseFails();
+    void bundledMapNamesEveryPicture();
+    void convertsBoards();
+};
+
+void TestPieceMap::parse()
+{
+    const PieceMap map = ParsedMap("\xEF\xBB\xBF# a comment\r\n"
+                                   "  P\t▲歩.PNG  \r\n"
+                                   "\r\n"
+                                   "   # an indented comment\n"
+                                   "+p  △と 金.PNG\n"
+                                   "K ▲玉.PNG\n"
+                                   "K ▲王.PNG\n"
+                                   "K ▲玉.PNG\n"
+                                   ".\t空白.PNG");
+    QCOMPARE(map.name(), std::string("test.map"));
+    QCOMPARE(Picture(map, "P"), QString("▲歩.PNG"));
+    QCOMPARE(Picture(map, "+p"), QString("△と 金.PNG")); // a blank inside a name stays
+    QCOMPARE(Picture(map, "."), QString("空白.PNG"));
+    QCOMPARE(Picture(map, "K"), QString("▲玉.PNG")); // the first line for a code is drawn
+    QCOMPARE(Picture(map, "p"), QString("<none>"));
+    QCOMPARE(CodeOf(map, "▲王.PNG"), QString("K")); // every line is recognised
+    QCOMPARE(CodeOf(map, "▲玉.PNG"), QString("K"));
+    QCOMPARE(CodeOf(map, "空白.PNG"), QString("."));
+    QCOMPARE(CodeOf(map, "▲歩.PNG  "), QString("<none>")); // trailing blanks were trimmed
+    QCOMPARE(CodeOf(map, ""), QString("<none>"));
+}
+
+void TestPieceMap::parseFails_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("an unknown code") << QByteArray("P a.png\nX b.png\n") << 2 << "unknown code 'X'";
+    QTest::newRow("a promoted gold") << QByteArray("+G a.png\n") << 1 << "unknown code '+G'";
+    QTest::newRow("a missing name") << QByteArray("# c\nP   \n") << 2 << "no picture name after the code P";
+    QTest::newRow("a setting") << QByteArray("P a.png\n@font 美咲.ttf\n") << 2 << "unknown setting @font";
+    QTest::newRow("one picture under two codes")
+        << QByteArray("P a.png\n\np a.png\n") << 3 << "a.png is named for P on line 1 already";
+    QTest::newRow("not UTF-8") << QByteArray("P a.png\nP \x95\xe0.png\n") << 2 << "not valid UTF-8";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFEP\0 \0a\0", 8) << 0 << "UTF-16 is not supported";
+}
+
+void TestPieceMap::parseFails()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, error);
+
+    PieceMap map = ParsedMap("P kept.png");
+    const Result result = PieceMap::Parse(bytes.toStdString(), "test.map", map);
+    QVERIFY(CheckOutcome(result, line, error));
+    QCOMPARE(result.path(), std::string("test.map"));
+    QCOMPARE(Picture(map, "P"), QString("kept.png"));
+}
+
+void TestPieceMap::bundledMapNamesEveryPicture()
+{
+    // The set's pictures are named ▲ or △, then the piece, then .PNG.
+    static const std::map<QString, QString> kNames = {
+        {"K", "玉"}, {"R", "飛"},  {"B", "角"},  {"G", "金"},    {"S", "銀"},    {"N", "桂"},    {"L", "香"},
+        {"P", "歩"}, {"+R", "龍"}, {"+B", "馬"}, {"+S", "成銀"}, {"+N", "成桂"}, {"+L", "成香"}, {"+P", "と"},
+    };
+    PieceMap map;
+    const QString path = file_test::SourceDir() + "/res/pieces.map";
+    const Result result = PieceMap::Read(path.toStdString(), map);
+    QVERIFY2(result.ok(), Text(result));
+
+    QStringList expected{"空白.PNG"};
+    QCOMPARE(Picture(map, "."), QString("空白.PNG"));
+    for (const auto& [code, name] : kNames) {
+        QCOMPARE(Picture(map, code), "▲" + name + ".PNG");
+        QCOMPARE(Picture(map, code.toLower()), "△" + name + ".PNG");
+        expected << "▲" + name + ".PNG"
+                 << "△" + name + ".PNG";
+    }
+    expected.sort();
+    QStringList pictures = QDir(file_test::SourceDir() + "/res/image").entryList(QDir::Files);
+    pictures.sort();
+    QCOMPARE(pictures, expected);
+    for (const QString& picture : pictures)
+        QVERIFY2(map.pieceFor(picture.toStdString()), qPrintable(picture));
+}
+
+void TestPieceMap::convertsBoards()
+{
+    const PieceMap map = ParsedMap("K k.png\nk kk.png\nP p.png\n+P to.png\n. empty.png\nK king.png\n");
+    Position position =
+        Board({". . . . k . . . .", ". . . . . . . . .", ". . . . . . . . .", ". . . . . . . . .", ". . . . . . . . .",
+               ". . . . . . . . .", ". . +P . . . . . .", ". . . . . . . . .", ". . . . K . . . P"});
+    std::vector<std::string> names;
+    QVERIFY(map.toNames(position, names).ok());
+    QCOMPARE(int(names.size()), 81);
+    QCOMPARE(names[4], std::string("kk.png"));
+    QCOMPARE(names[56], std::string("to.png"));
+    QCOMPARE(names[76], std::string("k.png"));
+    QCOMPARE(names[0], std::string("empty.png"));
+
+    names[76] = "king.png"; // the second name for K
+    Position back;
+    back.moveNumber = 99;
+    QVERIFY(map.toPosition(names, back).ok());
+    QVERIFY2(back ==
+                 Board({". . . . k . . . .", ". . . . . . . . .", ". . . . . . . . .", ". . . . . . . . .",
+                        ". . . . . . . . .", ". . . . . . . . .", ". . +P . . . . . .", ". . . . . . . . .",
+                        ". . . . K . . . P"}),
+             Show(back));
+
+    // A piece the map lacks, named with its code and its kanji.
+    position.at(SquareOf(5, 5)) = Token("+p");
+    std::vector<std::string> untouched{"x"};
+    QVERIFY(CheckOutcome(map.toNames(position, untouched), 0, "test.map: no picture for +p (と)"));
+    QCOMPARE(untouched, std::vector<std::string>{"x"});
+
+    // A picture no line names, with its square and its line of the layout.
+    names[47] = "unknown.png";
+    QVERIFY(CheckOutcome(map.toPosition(names, back), 48, "the picture 'unknown.png' on square 76 is not in test.map"));
+    names[47] = "";
+    QVERIFY(CheckOutcome(map.toPosition(names, back), 48, "the picture '' on square 76"));
+    names.resize(80);
+    names[47] = "empty.png";
+    QVERIFY(CheckOutcome(map.toPosition(names, back), 81, "on square 19"));
+}
+
+QTEST_GUILESS_MAIN(TestPieceMap)
+#include "test_piece_map.moc"
