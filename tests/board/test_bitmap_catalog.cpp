@@ -30,7 +30,7 @@ QByteArray HugeDimensionPng()
 }
 
 struct ImageFolder {
-    QTemporaryDir tmp;
+    file_test::ScratchDir tmp;
     std::string app;
     std::string image;
     ImageFolder()
@@ -150,7 +150,7 @@ void TestBitmapCatalog::listingStopsAtFirstSubFolder()
 
 void TestBitmapCatalog::noImageFolderGivesEmptyCatalogue()
 {
-    QTemporaryDir tmp;
+    file_test::ScratchDir tmp;
     QVERIFY(tmp.isValid());
     QVERIFY(BuildCatalog(tmp.path().toStdString() + "/").empty());
     QVERIFY(BuildCatalog(tmp.path().toStdString() + "/missing/").empty());

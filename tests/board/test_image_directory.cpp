@@ -115,7 +115,7 @@ void TestImageDirectory::realEntryKinds()
 {
     QFETCH(QString, kind);
     QFETCH(bool, listed);
-    QTemporaryDir tmp;
+    file_test::ScratchDir tmp;
     QVERIFY(tmp.isValid());
     const std::string app = tmp.path().toStdString() + "/";
     const std::string image = ImageDirectoryPath(app);
@@ -144,7 +144,7 @@ void TestImageDirectory::realEntryKinds()
 void TestImageDirectory::realZooKeepsExactNames()
 {
     // No sub-folder here, so every entry is reached whatever the order.
-    QTemporaryDir tmp;
+    file_test::ScratchDir tmp;
     QVERIFY(tmp.isValid());
     const std::string app = tmp.path().toStdString() + "/";
     const std::string image = ImageDirectoryPath(app);
@@ -168,7 +168,7 @@ void TestImageDirectory::realZooKeepsExactNames()
 
 void TestImageDirectory::missingOrNonFolderGivesNothing()
 {
-    QTemporaryDir tmp;
+    file_test::ScratchDir tmp;
     QVERIFY(tmp.isValid());
     const std::string app = tmp.path().toStdString() + "/";
     QVERIFY(EnumerateImageFiles(app).empty()); // no image folder at all

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -97,5 +99,26 @@ inline QStringList FolderEntries(const QString& dir)
     return names;
 }
 inline QStringList FolderEntries(const std::string& dir) { return FolderEntries(QString::fromStdString(dir)); }
+
+// A scratch folder that is removed with everything in it, whatever bytes
+// the names hold: QTemporaryDir removes through QString and leaves behind a
+// file whose name is not valid UTF-8, which these tests make on purpose.
+class ScratchDir {
+public:
+    ScratchDir() = default;
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir.path().toStdString(), ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 } // namespace file_test
