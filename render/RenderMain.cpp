@@ -10,7 +10,10 @@
 #include "diagram/DiagramWriter.h"
 #include "diagram/Scale.h"
 #include "picture/PictureCache.h"
-#include "position/PositionFile.h"
+#include "position/Bod.h"
+#include "position/Layout.h"
+#include "position/Sfen.h"
+#include "render/RenderInput.h"
 #include "render/RenderOptions.h"
 #include "render/WorkerPool.h"
 
@@ -24,6 +27,8 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +76,9 @@ struct Prepared {
     enum class Failure { None, Position, Board, Enlarge, Write };
     Failure failure = Failure::None;
     Result result; // why, for a failure
+    std::string what; // for a Position failure, what could not be done
+    std::string subject; // what messages call the position (the job's label)
+    std::string output; // the -o path of this diagram, or empty
     QImage image; // for -o, written on the main thread
     StagedFile staged; // for numbered output: written, not yet synced or named
     Timings timings;
@@ -80,14 +88,17 @@ struct Prepared {
 // from the batch's cache, which reads a file again only when it changed, so
 // a set is decoded once for the whole batch. Runs on any thread; it reports
 // nothing itself.
-Prepared Prepare(const RenderOptions& options, const std::string& file, PictureCache& cache)
+Prepared Prepare(const RenderOptions& options, const RenderJob& job, const RunMap& map, PictureCache& cache)
 {
     const Clock::time_point start = Clock::now();
     Prepared prepared;
+    prepared.subject = job.label;
+    prepared.output = job.output;
     std::vector<std::string> names;
-    if (Result result = ReadPositionFile(file, names); !result.ok()) {
+    if (std::optional<JobFailure> failure; !JobNames(job, map, names, failure)) {
         prepared.failure = Prepared::Failure::Position;
-        prepared.result = std::move(result);
+        prepared.what = std::move(failure->what);
+        prepared.result = std::move(failure->result);
         return prepared;
     }
     BoardGrid grid;
@@ -152,11 +163,13 @@ void PrintTimings(const std::vector<Timings>& all)
 
 // Reports, or writes and prints, one prepared position, in the order the
 // files were given.
-bool Publish(const RenderOptions& options, const std::string& file, Prepared& prepared, BatchState& batch)
+bool Publish(const RenderOptions& options, Prepared& prepared, BatchState& batch)
 {
+    const std::string& file = prepared.subject;
+    const std::string& output = prepared.output;
     switch (prepared.failure) {
     case Prepared::Failure::Position:
-        Report(file, "cannot read position file", prepared.result.cause());
+        Report(file, prepared.what, prepared.result.cause());
         return false;
     case Prepared::Failure::Board:
         // The board is the same for every file of the call, so a missing one
@@ -175,19 +188,19 @@ bool Publish(const RenderOptions& options, const std::string& file, Prepared& pr
         break;
     }
 
-    if (!options.output.empty()) {
-        if (const Result written = WriteDiagramTo(options.output, prepared.image, options.force); !written.ok()) {
+    if (!output.empty()) {
+        if (const Result written = WriteDiagramTo(output, prepared.image, options.force); !written.ok()) {
             // A folder in the way refuses an exclusive create as a name that
             // exists; said as it is, --force would not help.
             struct stat st;
-            const bool isDirectory = ::stat(options.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            const bool isDirectory = ::stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
             std::string why = isDirectory ? Result::SystemError(EISDIR).cause() : written.cause();
             if (written.error() == EEXIST && !options.force && !isDirectory)
                 why += "; add --force to replace it";
-            Report(options.output, "cannot write diagram", why);
+            Report(output, "cannot write diagram", why);
             return false;
         }
-        std::printf("%s\n", options.output.c_str());
+        std::printf("%s\n", output.c_str());
     } else {
         int number = -1;
         const Result written = PublishDiagram(options.dir, prepared.staged, batch.nextNumber, &number);
@@ -202,6 +215,50 @@ bool Publish(const RenderOptions& options, const std::string& file, Prepared& pr
     // the rest of the batch is still being made.
     std::fflush(stdout);
     return true;
+}
+
+// --to: each position printed in a notation instead of drawn, in order, on
+// this thread; nothing is composed, so no board is needed.
+bool PrintPositions(const RenderOptions& options, const RunMap& map)
+{
+    bool allPrinted = true;
+    bool first = true;
+    JobSource jobs(options);
+    RenderJob job;
+    while (jobs.next(job)) {
+        std::shared_ptr<const NotationInput> input;
+        const Position* position = nullptr;
+        const Move* previous = nullptr;
+        std::optional<JobFailure> failure;
+        std::string text;
+        if (JobPosition(job, map, input, position, previous, failure)) {
+            switch (options.to) {
+            case RenderTo::Sfen:
+                text = SfenText(*position) + "\n";
+                break;
+            case RenderTo::Bod:
+                // Diagrams of several lines are told apart by a blank line.
+                text = (first ? "" : "\n") + BodText(*position, previous);
+                break;
+            case RenderTo::Layout:
+                if (Result result = LayoutText(*position, map.map, text); !result.ok())
+                    failure = JobFailure{"cannot write position as a layout", std::move(result)};
+                else if (!first)
+                    text.insert(0, "\n");
+                break;
+            case RenderTo::Diagram:
+                break;
+            }
+        }
+        if (failure) {
+            Report(job.label, failure->what, failure->result.cause());
+            allPrinted = false;
+            continue;
+        }
+        std::fputs(text.c_str(), stdout);
+        first = false;
+    }
+    return allPrinted;
 }
 
 } // namespace
@@ -228,6 +285,15 @@ int main(int argc, char** argv)
         ComputeAppDir();
         options.dir = g_appDir;
     }
+    const RunMap map = LoadRunMap(options);
+    if (options.to != RenderTo::Diagram) {
+        const bool allPrinted = PrintPositions(options, map);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "%s: standard output: write error (%s)\n", kProgram, std::strerror(errno));
+            return kExitFailed;
+        }
+        return allPrinted ? kExitOk : kExitFailed;
+    }
     bool allWritten = true;
     BatchState batch;
     const bool timed =
@@ -244,16 +310,17 @@ int main(int argc, char** argv)
     constexpr size_t kGroup = 32;
     const size_t inFlightLimit = 4 * pool.size() + kGroup;
     std::deque<std::future<Prepared>> inFlight;
-    size_t started = 0;
-    size_t finished = 0;
+    JobSource jobs(options);
     const auto ready = [](const std::future<Prepared>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
-    while (finished < options.files.size()) {
-        while (started < options.files.size() && inFlight.size() < inFlightLimit) {
-            const std::string& file = options.files[started++];
-            inFlight.push_back(pool.Submit([&options, &file, &cache] { return Prepare(options, file, cache); }));
-        }
+    for (;;) {
+        RenderJob job;
+        while (inFlight.size() < inFlightLimit && jobs.next(job))
+            inFlight.push_back(pool.Submit(
+                [&options, &map, &cache, job = std::move(job)] { return Prepare(options, job, map, cache); }));
+        if (inFlight.empty())
+            break;
         // The next position, and those after it that are already done: their
         // staged files are made durable together, with one wait for the disk.
         std::vector<Prepared> group;
@@ -272,7 +339,7 @@ int main(int argc, char** argv)
         const double syncShare = staged.empty() ? 0 : Milliseconds(syncStart, Clock::now()) / double(staged.size());
         for (Prepared& prepared : group) {
             const Clock::time_point publishStart = Clock::now();
-            allWritten = Publish(options, options.files[finished++], prepared, batch) && allWritten;
+            allWritten = Publish(options, prepared, batch) && allWritten;
             if (timed && prepared.failure == Prepared::Failure::None) {
                 prepared.timings.write += syncShare + Milliseconds(publishStart, Clock::now());
                 timings.push_back(prepared.timings);

@@ -8,6 +8,8 @@
 
 #include "diagram/Scale.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -32,6 +34,54 @@ bool ParseScale(const std::string& text, int& scale)
         return false;
     scale = value;
     return true;
+}
+
+// Digits only, as for the scale; five of them are more than any record holds.
+bool ParseMove(const std::string& text, std::optional<int>& move)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    move = std::stoi(text);
+    return true;
+}
+
+// One printf integer field of an -o pattern, as it was written.
+struct NumberField {
+    size_t begin = 0; // the '%'
+    size_t end = 0; // after the conversion letter
+    std::string flags;
+    int width = 0;
+};
+
+// The number fields of pattern, or nothing when it holds a '%' that starts
+// no field we take (a lone %, %s, %n, a precision, a length such as %ld).
+std::optional<std::vector<NumberField>> NumberFields(const std::string& pattern)
+{
+    std::vector<NumberField> fields;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%')
+            continue;
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        NumberField field;
+        field.begin = i++;
+        while (i < pattern.size() && std::string_view("-+ #0").find(pattern[i]) != std::string_view::npos)
+            field.flags += pattern[i++];
+        const size_t widthBegin = i;
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+            ++i;
+        if (i - widthBegin > 2)
+            return std::nullopt;
+        if (i > widthBegin)
+            field.width = std::stoi(pattern.substr(widthBegin, i - widthBegin));
+        if (i >= pattern.size() || (pattern[i] != 'd' && pattern[i] != 'i'))
+            return std::nullopt;
+        field.end = i + 1;
+        fields.push_back(field);
+    }
+    return fields;
 }
 
 // In the order --help lists them.
@@ -71,6 +121,61 @@ const std::vector<OptionRow>& Options()
          [](ParsedArguments& parsed, const std::string& value) -> std::string {
              if (!ParseScale(value, parsed.options.scale))
                  return "invalid scale '" + value + "' (a whole number from 1 to 8)";
+             return {};
+         }},
+        {{"--sfen"},
+         true,
+         "  --sfen TEXT draw the position TEXT: SFEN, or a USI command such as\n"
+         "              'position startpos moves 7g7f 3c3d' (may be given more than\n"
+         "              once; these come before the files)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (value.empty())
+                 return "option '--sfen' needs a position";
+             parsed.options.sfens.push_back(value);
+             return {};
+         }},
+        {{"--move"},
+         true,
+         "  --move N    draw the position after N moves of a game record or move list:\n"
+         "              0 is the start (default: after the last move)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (!ParseMove(value, parsed.options.move))
+                 return "invalid move number '" + value + "' (a whole number from 0)";
+             return {};
+         }},
+        {{"--all-moves"},
+         false,
+         "  --all-moves draw every position of a record, from the start to the last\n"
+         "              move; with -o, FILE holds one number field that the move\n"
+         "              number fills, as in -o game-%03d.png\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.allMoves = true;
+             return {};
+         }},
+        {{"--map"},
+         true,
+         "  --map FILE  the piece map that ties piece codes to pictures (default:\n"
+         "              pieces.map in the folder of board.png)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (value.empty())
+                 return "option '--map' needs a file name";
+             parsed.options.map = value;
+             return {};
+         }},
+        {{"--to"},
+         true,
+         "  --to sfen|bod|layout\n"
+         "              print each position in that notation on standard output\n"
+         "              instead of drawing it (the layout as UTF-8 with LF)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (value == "sfen")
+                 parsed.options.to = RenderTo::Sfen;
+             else if (value == "bod")
+                 parsed.options.to = RenderTo::Bod;
+             else if (value == "layout")
+                 parsed.options.to = RenderTo::Layout;
+             else
+                 return "invalid notation '" + value + "' for --to (sfen, bod or layout)";
              return {};
          }},
         {{"-h", "--help"},
@@ -158,14 +263,60 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args)
         if (parsed.request != ParsedArguments::Request::Render)
             return parsed;
     }
-    if (options.files.empty())
+    const size_t inputs = options.files.size() + options.sfens.size();
+    if (inputs == 0)
         return usageError("no position file given");
-    if (!options.output.empty() && options.files.size() > 1)
-        return usageError("-o takes exactly one position file, " + std::to_string(options.files.size()) +
-                          " were given");
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1)
+        return usageError("standard input ('-') can be read only once");
+    if (!options.output.empty() && inputs > 1)
+        return usageError("-o takes exactly one position file, " + std::to_string(inputs) + " were given");
     if (options.force && options.output.empty())
         return usageError("--force only applies to -o");
+    if (options.move && options.allMoves)
+        return usageError("--move and --all-moves cannot be used together");
+    if (options.to != RenderTo::Diagram && !options.output.empty())
+        return usageError("-o does not apply to --to, which prints on standard output");
+    if (options.allMoves && !options.output.empty() && !IsOutputPattern(options.output))
+        return usageError("with --all-moves, -o needs a name with exactly one number field such as %03d, not '" +
+                          options.output + "'");
     return parsed;
+}
+
+bool IsOutputPattern(const std::string& pattern)
+{
+    const std::optional<std::vector<NumberField>> fields = NumberFields(pattern);
+    return fields && fields->size() == 1;
+}
+
+std::string OutputName(const std::string& pattern, int number)
+{
+    const NumberField field = NumberFields(pattern).value().at(0);
+    const auto has = [&field](char flag) { return field.flags.find(flag) != std::string::npos; };
+    std::string sign = number < 0 ? "-" : has('+') ? "+" : has(' ') ? " " : "";
+    std::string digits = std::to_string(number < 0 ? -static_cast<long long>(number) : number);
+    std::string text = sign + digits;
+    const size_t width = static_cast<size_t>(field.width);
+    if (text.size() < width) {
+        if (has('-'))
+            text.append(width - text.size(), ' ');
+        else if (has('0'))
+            text = sign + std::string(width - text.size(), '0') + digits;
+        else
+            text.insert(0, width - text.size(), ' ');
+    }
+    // The text around the field is printf's too: "%%" is one '%'.
+    std::string name;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (i == field.begin) {
+            name += text;
+            i = field.end - 1;
+        } else {
+            name += pattern[i];
+            if (pattern[i] == '%')
+                ++i;
+        }
+    }
+    return name;
 }
 
 std::string RenderUsage()
@@ -173,10 +324,20 @@ std::string RenderUsage()
     std::string usage = "Usage: zelvanto-render [OPTION]... FILE...\n"
                         "Makes a PNG diagram of each shogi position FILE, exactly as the board\n"
                         "dialog's diagram button does, and prints the path of every picture made.\n"
+                        "A FILE of - is standard input.\n"
                         "\n";
     for (const OptionRow& row : Options())
         usage += row.help;
     usage += "\n"
+             "A FILE is read by its extension, or else by what it holds:\n"
+             "  .sfen .usi  SFEN, or a USI command 'position startpos moves 7g7f ...'\n"
+             "  .bod        the board diagram shogi GUIs copy, with its hand lines\n"
+             "  .kif .kifu  a KIF game record, from 平手, a handicap or a BOD diagram\n"
+             "  .csa        a CSA record: PI or the rows P1-P9, then moves like +7776FU\n"
+             "  .ki2        KI2 cannot be read: its moves do not name their origin\n"
+             "  any other   the 81-line layout: one picture file name a square\n"
+             "Every notation but the layout goes through the piece map (--map).\n"
+             "\n"
              "Without -o each diagram takes the lowest free name vesk0000.png ...\n"
              "vesk9999.png in the output folder; an existing file is never replaced.\n"
              "A file that fails is reported and the others are still made.\n"

@@ -3,15 +3,25 @@
 // any command line in process.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+// What becomes of each position: a diagram, or its text in a notation on
+// standard output (--to).
+enum class RenderTo { Diagram, Sfen, Bod, Layout };
+
 struct RenderOptions {
     std::string dir; // --dir, ending in '/'; empty: the program's own folder
-    std::string output; // -o; empty for numbered names
+    std::string output; // -o; empty for numbered names; with allMoves a pattern (see OutputName)
     bool force = false;
     int scale = 1;
-    std::vector<std::string> files;
+    std::vector<std::string> files; // "-" is standard input
+    std::vector<std::string> sfens; // --sfen, each a position of its own, taken before the files
+    std::string map; // --map; empty: pieces.map in dir
+    std::optional<int> move; // --move; nothing for the last position of a record
+    bool allMoves = false;
+    RenderTo to = RenderTo::Diagram;
 };
 
 struct ParsedArguments {
@@ -32,6 +42,14 @@ struct ParsedArguments {
 // Every argument is kept byte for byte, whatever its encoding. Reading stops
 // at the first thing that is wrong, or at a request for help or the version.
 ParsedArguments ParseRenderArguments(const std::vector<std::string>& args);
+
+// Whether pattern holds exactly one printf-style integer field (%d or %i,
+// with flags from "-+ #0" and a width of at most two digits) and otherwise
+// only text and "%%": what -o must be with --all-moves.
+bool IsOutputPattern(const std::string& pattern);
+// The name pattern gives for a move number, as printf would write it; the
+// pattern must be one that IsOutputPattern accepts.
+std::string OutputName(const std::string& pattern, int number);
 
 // The text --help shows, one paragraph per option.
 std::string RenderUsage();

@@ -143,6 +143,15 @@ void Prepare(const QByteArray& setup, const QString& tmp)
         WriteBytes(tmp + "/out.png", "keep");
     } else if (setup == "output is a folder") {
         QVERIFY(QDir().mkdir(tmp + "/out.png"));
+    } else if (setup == "notations") {
+        QVERIFY(QFile::copy(kSource + "/tests/position/data/game.kif", tmp + "/game.kif"));
+        WriteBytes(tmp + "/game.ki2", "手合割：平手\n▲７六歩　△３四歩\n");
+        WriteBytes(tmp + "/empty-square.kif", "手合割：平手\n   1 ７六歩(75)\n");
+        // The bundled map without the line for the first player's と.
+        QByteArray map = ReadBytes(kSource + "/res/pieces.map");
+        QVERIFY(map.contains("\n+P  ▲と.PNG\n"));
+        WriteBytes(tmp + "/no-tokin.map", map.replace("\n+P  ▲と.PNG\n", "\n"));
+        WriteBytes(tmp + "/bad.map", "K   ▲玉.PNG\nX   ▲歩.PNG\n");
     } else {
         QVERIFY2(setup.isEmpty(), setup.constData());
     }
@@ -220,11 +229,54 @@ void TestRenderMessages::failure_data()
         << QByteArray() << QByteArrayList{"--dir", "@/set", "-o", "@/none/out.png", "@/pos.txt"} << 1
         << QByteArray("zelvanto-render: @/none/out.png: cannot write diagram (No such file or directory)\n");
 
+    // Each input of a notation fails on its own, naming it and, for a text,
+    // the line; a map fails the inputs that need it, naming the map.
+    const QByteArray notations = "notations";
+    const QByteArray tokin = "4k4/9/9/9/9/9/9/4+P4/4K4 b - 1";
+    QTest::newRow("KI2 is refused")
+        << notations << QByteArrayList{"--dir", "@/set", "@/game.ki2"} << 1
+        << QByteArray("zelvanto-render: @/game.ki2: cannot read position (line 2: KI2 gives no origin squares, so "
+                      "its moves cannot be replayed without shogi rules; use KIF or CSA)\n");
+    QTest::newRow("KIF move from an empty square")
+        << notations << QByteArrayList{"--dir", "@/set", "@/empty-square.kif"} << 1
+        << QByteArray("zelvanto-render: @/empty-square.kif: cannot read position (line 2: move 1: no piece on 75 to "
+                      "move)\n");
+    QTest::newRow("--sfen with an unknown piece letter")
+        << notations << QByteArrayList{"--dir", "@/set", "--sfen", "4k4/9/9/9/9/9/9/9/4X4 b - 1"} << 1
+        << QByteArray("zelvanto-render: --sfen: cannot read position (line 1: unknown piece letter 'X' in rank 9)\n");
+    QTest::newRow("--move beyond the end of the record")
+        << notations << QByteArrayList{"--dir", "@/set", "--move", "141", "@/game.kif"} << 1
+        << QByteArray("zelvanto-render: @/game.kif: no position after move 141 (it holds 140 moves)\n");
+    QTest::newRow("--move beyond a layout")
+        << notations << QByteArrayList{"--dir", "@/set", "--move", "1", "@/pos.txt"} << 1
+        << QByteArray("zelvanto-render: @/pos.txt: no position after move 1 (it holds no moves)\n");
+    QTest::newRow("a map without a code the position needs")
+        << notations << QByteArrayList{"--dir", "@/set", "--map", "@/no-tokin.map", "--sfen", tokin} << 1
+        << QByteArray("zelvanto-render: --sfen: cannot draw position (@/no-tokin.map: no picture for +P (と))\n");
+    QTest::newRow("a map with an unknown code")
+        << notations << QByteArrayList{"--dir", "@/set", "--map", "@/bad.map", "--sfen", tokin} << 1
+        << QByteArray("zelvanto-render: --sfen: cannot read piece map @/bad.map (line 2: unknown code 'X')\n");
+    QTest::newRow("no pieces.map in --dir")
+        << notations << QByteArrayList{"--dir", "@/set", "--sfen", tokin} << 1
+        << QByteArray("zelvanto-render: --sfen: cannot read piece map @/set/pieces.map (No such file or directory)\n");
+    QTest::newRow("--to layout through a map without a code")
+        << notations << QByteArrayList{"--map", "@/no-tokin.map", "--to", "layout", "--sfen", tokin} << 1
+        << QByteArray("zelvanto-render: --sfen: cannot write position as a layout (@/no-tokin.map: no picture for +P "
+                      "(と))\n");
+    QTest::newRow("--to sfen of a layout the map does not know")
+        << notations << QByteArrayList{"--map", "@/bad.map", "--to", "sfen", "@/pos.txt"} << 1
+        << QByteArray("zelvanto-render: @/pos.txt: cannot read piece map @/bad.map (line 2: unknown code 'X')\n");
+
     const QByteArray tryHelp = "\nTry 'zelvanto-render --help' for more information.\n";
     QTest::newRow("usage: unknown option") << QByteArray() << QByteArrayList{"--bogus", "@/pos.txt"} << 2
                                            << "zelvanto-render: unknown option '--bogus'" + tryHelp;
     QTest::newRow("usage: no position file")
         << QByteArray() << QByteArrayList{"--dir", "@/set"} << 2 << "zelvanto-render: no position file given" + tryHelp;
+    QTest::newRow("usage: --all-moves -o without a number field")
+        << QByteArray() << QByteArrayList{"--all-moves", "-o", "@/out.png", "@/pos.txt"} << 2
+        << "zelvanto-render: with --all-moves, -o needs a name with exactly one number field such as %03d, not "
+           "'@/out.png'" +
+            tryHelp;
 }
 
 void TestRenderMessages::failure()

@@ -59,6 +59,19 @@ QByteArray Describe(const ParsedArguments& parsed)
         "> force=" + QByteArray::number(o.force) + " scale=" + QByteArray::number(o.scale) + " files=";
     for (const std::string& file : o.files)
         text += "<" + bytes(file) + ">";
+    // What the notations add, only when set, so that the rows above read
+    // as they always did.
+    for (const std::string& sfen : o.sfens)
+        text += " sfen=<" + bytes(sfen) + ">";
+    if (!o.map.empty())
+        text += " map=<" + bytes(o.map) + ">";
+    if (o.move)
+        text += " move=" + QByteArray::number(*o.move);
+    if (o.allMoves)
+        text += " all-moves";
+    static const char* const kTo[] = {"diagram", "sfen", "bod", "layout"};
+    if (o.to != RenderTo::Diagram)
+        text += QByteArray(" to=") + kTo[static_cast<int>(o.to)];
     return text;
 }
 
@@ -72,6 +85,8 @@ class TestRenderOptions : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void outputName_data();
+    void outputName();
 };
 
 void TestRenderOptions::parse_data()
@@ -154,6 +169,90 @@ void TestRenderOptions::parse_data()
     QTest::newRow("-o with two positions")
         << QByteArrayList{"-o", "o", "p", "q"} << UsageError("-o takes exactly one position file, 2 were given");
     QTest::newRow("--force without -o") << QByteArrayList{"--force", "p"} << UsageError("--force only applies to -o");
+
+    // The options of the notations.
+    const std::string opening = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
+    QTest::newRow("--sfen TEXT alone is enough")
+        << QByteArrayList{"--sfen", QByteArray::fromStdString(opening)} << Render({.sfens = {opening}});
+    QTest::newRow("--sfen=TEXT twice, among files, keeps its order")
+        << QByteArrayList{"a", "--sfen=position startpos moves 7g7f", "b", "--sfen", "9/9/9/9/9/9/9/9/9 w - 1"}
+        << Render({.files = {"a", "b"}, .sfens = {"position startpos moves 7g7f", "9/9/9/9/9/9/9/9/9 w - 1"}});
+    QTest::newRow("-o with --sfen") << QByteArrayList{"-o", "o.png", "--sfen", "x"}
+                                    << Render({.output = "o.png", .sfens = {"x"}});
+    QTest::newRow("--move N") << QByteArrayList{"--move", "37", "g.kif"} << Render({.files = {"g.kif"}, .move = 37});
+    QTest::newRow("--move=0, the start") << QByteArrayList{"--move=0", "g.kif"}
+                                         << Render({.files = {"g.kif"}, .move = 0});
+    QTest::newRow("--all-moves") << QByteArrayList{"g.kif", "--all-moves"}
+                                 << Render({.files = {"g.kif"}, .allMoves = true});
+    QTest::newRow("--map FILE") << QByteArrayList{"--map", "my.map", "p"} << Render({.files = {"p"}, .map = "my.map"});
+    QTest::newRow("--map=FILE") << QByteArrayList{"--map=my.map", "p"} << Render({.files = {"p"}, .map = "my.map"});
+    QTest::newRow("--to sfen") << QByteArrayList{"--to", "sfen", "p"} << Render({.files = {"p"}, .to = RenderTo::Sfen});
+    QTest::newRow("--to=bod") << QByteArrayList{"--to=bod", "p"} << Render({.files = {"p"}, .to = RenderTo::Bod});
+    QTest::newRow("--to layout with --all-moves") << QByteArrayList{"--to", "layout", "--all-moves", "p"}
+                                                  << Render({.files = {"p"}, .allMoves = true, .to = RenderTo::Layout});
+    for (const char* pattern : {"g-%03d.png", "%d.png", "m%i", "m%-4d.png", "m% +05d.png", "100%%-%d.png"})
+        QTest::addRow("--all-moves -o '%s'", pattern)
+            << QByteArrayList{"--all-moves", "-o", pattern, "g.kif"}
+            << Render({.output = pattern, .files = {"g.kif"}, .allMoves = true});
+    QTest::newRow("-o with '%' and no --all-moves is a plain name")
+        << QByteArrayList{"-o", "100%s.png", "p"} << Render({.output = "100%s.png", .files = {"p"}});
+
+    QTest::newRow("--sfen ''") << QByteArrayList{"--sfen", ""} << UsageError("option '--sfen' needs a position");
+    QTest::newRow("--sfen without value") << QByteArrayList{"--sfen"} << UsageError("option '--sfen' needs a value");
+    QTest::newRow("--map=") << QByteArrayList{"--map=", "p"} << UsageError("option '--map' needs a file name");
+    for (const char* move : {"-1", "x", "", "1.5", "+3", "123456"})
+        QTest::addRow("move '%s'", move) << QByteArrayList{"--move", move, "p"}
+                                         << UsageError("invalid move number '" + std::string(move) +
+                                                       "' (a whole number from 0)");
+    for (const char* to : {"SFEN", "kif", "png", ""})
+        QTest::addRow("--to '%s'", to) << QByteArrayList{"--to", to, "p"}
+                                       << UsageError("invalid notation '" + std::string(to) +
+                                                     "' for --to (sfen, bod or layout)");
+    QTest::newRow("a value given to --all-moves")
+        << QByteArrayList{"--all-moves=1", "p"} << UsageError("unknown option '--all-moves=1'");
+    QTest::newRow("standard input twice")
+        << QByteArrayList{"-", "p", "-"} << UsageError("standard input ('-') can be read only once");
+    QTest::newRow("-o with --sfen and a file") << QByteArrayList{"-o", "o", "--sfen", "x", "p"}
+                                               << UsageError("-o takes exactly one position file, 2 were given");
+    QTest::newRow("--move with --all-moves") << QByteArrayList{"--move", "3", "--all-moves", "p"}
+                                             << UsageError("--move and --all-moves cannot be used together");
+    QTest::newRow("--to with -o") << QByteArrayList{"--to", "sfen", "-o", "o", "p"}
+                                  << UsageError("-o does not apply to --to, which prints on standard output");
+    // A pattern must hold one number field and nothing printf would take as
+    // anything else.
+    for (const char* pattern : {"game.png", "g%s.png", "g%n.png", "%d-%d.png", "g%.png", "g%", "g%3.2d.png", "g%ld.png",
+                                "g%100d.png", "%%d.png"})
+        QTest::addRow("--all-moves -o '%s'", pattern)
+            << QByteArrayList{"--all-moves", "-o", pattern, "g.kif"}
+            << UsageError("with --all-moves, -o needs a name with exactly one number field such as %03d, not '" +
+                          std::string(pattern) + "'");
+}
+
+void TestRenderOptions::outputName_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("name"); // as printf writes it
+
+    QTest::newRow("zero-padded") << QByteArray("game-%03d.png") << 7 << QByteArray("game-007.png");
+    QTest::newRow("wider than the width") << QByteArray("game-%02d.png") << 140 << QByteArray("game-140.png");
+    QTest::newRow("plain %d, move 0") << QByteArray("%d.png") << 0 << QByteArray("0.png");
+    QTest::newRow("%i") << QByteArray("m%i") << 12 << QByteArray("m12");
+    QTest::newRow("space-padded") << QByteArray("m%4d.png") << 5 << QByteArray("m   5.png");
+    QTest::newRow("left-justified") << QByteArray("m%-4d.png") << 5 << QByteArray("m5   .png");
+    QTest::newRow("sign and zeros") << QByteArray("m%+05d") << 42 << QByteArray("m+0042");
+    QTest::newRow("space for the sign") << QByteArray("m% d") << 3 << QByteArray("m 3");
+    QTest::newRow("'-' wins over '0'") << QByteArray("m%-03d|") << 1 << QByteArray("m1  |");
+    QTest::newRow("%% around the field") << QByteArray("100%%-%d%%.png") << 2 << QByteArray("100%-2%.png");
+}
+
+void TestRenderOptions::outputName()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(int, number);
+    QFETCH(QByteArray, name);
+    QVERIFY(IsOutputPattern(pattern.toStdString()));
+    QCOMPARE(QByteArray::fromStdString(OutputName(pattern.toStdString(), number)), name);
 }
 
 void TestRenderOptions::parse()
