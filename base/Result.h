@@ -21,6 +21,9 @@ public:
         LineTooLong, // a position line over 64 KiB; line() says which
         NameUnreadable, // a position name that would not be read back whole; line() says which
         AllNamesTaken, // vesk0000.png to vesk9999.png are all taken
+        OutsideFolder, // a name, or a link it passes, that leads outside the image folder
+        Utf16, // a text file that starts with a UTF-16 byte-order mark
+        NulByte, // a NUL byte in a line of a text file; line() says which
     };
 
     Result() = default; // done

@@ -31,6 +31,12 @@ inline const char* CodeName(Result::Code code)
         return "NameUnreadable";
     case Result::Code::AllNamesTaken:
         return "AllNamesTaken";
+    case Result::Code::OutsideFolder:
+        return "OutsideFolder";
+    case Result::Code::Utf16:
+        return "Utf16";
+    case Result::Code::NulByte:
+        return "NulByte";
     }
     return "?";
 }
