@@ -127,6 +127,9 @@ void TestRender::matchesTheDialog_data()
     QTest::newRow("unknown and escaping names")
         << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n") << QStringList{"", "", "", "▲と.PNG"};
     QTest::newRow("empty file: the bare board") << QByteArray() << QStringList();
+    // As Windows Notepad saves it: the mark must not cost the top-left square.
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xef\xbb\xbf▲玉.PNG\r\n空白.PNG\r\n") << QStringList{"▲玉.PNG", "空白.PNG"};
 }
 
 // Run without --dir from a copy of the program in a folder of its own: the
