@@ -116,6 +116,30 @@ int RenameNoReplace(const char* from, const char* to)
 #endif
 }
 
+// Checks that the file just opened at opened can be read without blocking;
+// on success fd takes it, else it is closed. A failure names path.
+Result TakeRegularFile(int opened, const std::string& path, int& fd, struct stat* st)
+{
+    struct stat local;
+    struct stat& info = st ? *st : local;
+    Result result;
+    if (::fstat(opened, &info) != 0)
+        result = Result::SystemError(errno, path);
+    else if (S_ISDIR(info.st_mode))
+        result = Result::SystemError(EISDIR, path);
+    else if (!S_ISREG(info.st_mode))
+        result = Result::Failure(Result::Code::NotRegularFile, path); // could block or never end
+    if (!result.ok()) {
+        ::close(opened);
+        return result;
+    }
+    fd = opened;
+    return result;
+}
+
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
 } // namespace
 
 ssize_t FileSystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
@@ -138,25 +162,22 @@ Result OpenRegularFile(const std::string& path, int& fd, struct stat* st)
     fd = -1;
     if (path.find('\0') != std::string::npos)
         return Result::SystemError(EINVAL, path);
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int opened = ::open(path.c_str(), kReadFlags);
     if (opened < 0)
         return Result::SystemError(errno, path);
-    struct stat local;
-    struct stat& info = st ? *st : local;
-    Result result;
-    if (::fstat(opened, &info) != 0)
-        result = Result::SystemError(errno, path);
-    else if (S_ISDIR(info.st_mode))
-        result = Result::SystemError(EISDIR, path);
-    else if (!S_ISREG(info.st_mode))
-        result = Result::Failure(Result::Code::NotRegularFile, path); // could block or never end
-    if (!result.ok()) {
-        ::close(opened);
-        return result;
-    }
-    fd = opened;
-    return result;
+    return TakeRegularFile(opened, path, fd, st);
+}
+
+Result OpenRegularFileBeneath(const FolderHandle& folder, const std::string& name, int& fd, struct stat* st)
+{
+    fd = -1;
+    const std::string path = folder.path() + name;
+    if (!folder.isOpen())
+        return Result::SystemError(EBADF, path);
+    const int opened = OpenBeneath(folder.fd(), name, kReadFlags);
+    if (opened < 0)
+        return errno == EXDEV ? Result::Failure(Result::Code::OutsideFolder, path) : Result::SystemError(errno, path);
+    return TakeRegularFile(opened, path, fd, st);
 }
 
 ssize_t ReadMore(int fd, std::string& out)
@@ -172,36 +193,55 @@ ssize_t ReadMore(int fd, std::string& out)
     }
 }
 
+Result ReadOpenFile(int fd, size_t sizeHint, size_t maxBytes, std::string& contents, const std::string& path)
+{
+    contents.clear();
+    if (sizeHint > maxBytes)
+        return Result::Failure(Result::Code::TooLarge, path);
+    contents.reserve(sizeHint);
+    for (;;) {
+        const ssize_t n = ReadMore(fd, contents);
+        if (n < 0)
+            return Result::SystemError(errno, path);
+        if (n == 0)
+            return {};
+        if (contents.size() > maxBytes)
+            return Result::Failure(Result::Code::TooLarge, path); // the file grew while we read it
+    }
+}
+
+namespace {
+
+Result ReadAndClose(int fd, const struct stat& st, size_t maxBytes, std::string& contents, const std::string& path)
+{
+    const Result result = ReadOpenFile(fd, static_cast<size_t>(st.st_size), maxBytes, contents, path);
+    ::close(fd);
+    if (!result.ok())
+        contents.clear();
+    return result;
+}
+
+} // namespace
+
 Result ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
 {
     contents.clear();
     int fd = -1;
     struct stat st;
-    Result result = OpenRegularFile(path, fd, &st);
-    if (!result.ok())
+    if (Result result = OpenRegularFile(path, fd, &st); !result.ok())
         return result;
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        result = Result::Failure(Result::Code::TooLarge, path);
-    if (result.ok()) {
-        contents.reserve(static_cast<size_t>(st.st_size));
-        for (;;) {
-            const ssize_t n = ReadMore(fd, contents);
-            if (n < 0) {
-                result = Result::SystemError(errno, path);
-                break;
-            }
-            if (n == 0)
-                break;
-            if (contents.size() > maxBytes) {
-                result = Result::Failure(Result::Code::TooLarge, path); // the file grew while we read it
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (!result.ok())
-        contents.clear();
-    return result;
+    return ReadAndClose(fd, st, maxBytes, contents, path);
+}
+
+Result ReadRegularFileBeneath(const FolderHandle& folder, const std::string& name, size_t maxBytes,
+                              std::string& contents)
+{
+    contents.clear();
+    int fd = -1;
+    struct stat st;
+    if (Result result = OpenRegularFileBeneath(folder, name, fd, &st); !result.ok())
+        return result;
+    return ReadAndClose(fd, st, maxBytes, contents, folder.path() + name);
 }
 
 Result ReplaceFileAtomically(const std::string& path, const std::string& bytes)

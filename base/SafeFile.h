@@ -5,6 +5,7 @@
 // error carries its errno, so the cause can still be said.
 #pragma once
 
+#include "base/Beneath.h"
 #include "base/Result.h"
 
 #include <sys/stat.h>
@@ -19,6 +20,16 @@
 // is open and, when st is given, holds the file's status.
 Result OpenRegularFile(const std::string& path, int& fd, struct stat* st = nullptr);
 
+// OpenRegularFile for a name beneath folder (see OpenBeneath): a name, or a
+// link on its way, that leads outside the folder fails with OutsideFolder.
+// A failure names the folder's path joined with name.
+Result OpenRegularFileBeneath(const FolderHandle& folder, const std::string& name, int& fd, struct stat* st = nullptr);
+
+// Reads the regular file open at fd to its end, into contents (cleared
+// first), failing with TooLarge beyond maxBytes. sizeHint (its size when
+// opened) reserves the room. A failure names path.
+Result ReadOpenFile(int fd, size_t sizeHint, size_t maxBytes, std::string& contents, const std::string& path);
+
 // Appends the next bytes read from fd (at most a 64 KiB block) to out.
 // Returns how many were appended, 0 at the end of the file, or -1 with errno
 // set; an interrupted read is retried.
@@ -29,6 +40,8 @@ ssize_t ReadMore(int fd, std::string& out);
 // than maxBytes (TooLarge). Paths are byte strings, passed to the system
 // unchanged.
 Result ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents);
+Result ReadRegularFileBeneath(const FolderHandle& folder, const std::string& name, size_t maxBytes,
+                              std::string& contents);
 
 // Replaces path with bytes: writes a temporary file in the same folder,
 // checks every write, syncs it, then renames it over the target. On any
