@@ -228,6 +228,9 @@ int main(int argc, char** argv)
         ComputeAppDir();
         options.dir = g_appDir;
     }
+    // Before any worker starts: a run stopped by Ctrl+C or kill leaves no
+    // temporary file behind.
+    RemoveTemporariesOnSignals();
     bool allWritten = true;
     BatchState batch;
     const bool timed =

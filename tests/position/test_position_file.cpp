@@ -98,6 +98,7 @@ private slots:
     void loadRefusesWhatIsNotAFile();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void longestFileNameIsSaved();
     void unreadableNamesAreNotSaved_data();
     void unreadableNamesAreNotSaved();
 };
@@ -364,6 +365,26 @@ void TestPositionFile::failedSaveKeepsOldFile()
     }
     QCOMPARE(FileBytes(path), old);
     QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{"position.txt"});
+}
+
+// The temporary file of a save has a short name of its own, so a position
+// file may have a name of the greatest legal length, 255 bytes.
+void TestPositionFile::longestFileNameIsSaved()
+{
+    QTemporaryDir dir;
+    QString name;
+    for (int i = 0; i < 85; ++i)
+        name += "局";
+    QCOMPARE(name.toUtf8().size(), 255);
+    const std::string path = Bytes(dir.filePath(name).toUtf8());
+    const Names board = Board({"歩"}, "空白.PNG");
+    for (int save = 0; save < 2; ++save) // creating it, then replacing it
+        QCOMPARE(WritePositionFile(path, board), Result());
+    Names loaded = kUntouched;
+    QCOMPARE(ReadPositionFile(path, loaded), Result());
+    const QByteArray difference = Difference(loaded, board);
+    QVERIFY2(difference.isEmpty(), difference.constData());
+    QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{name});
 }
 
 void TestPositionFile::unreadableNamesAreNotSaved_data()
