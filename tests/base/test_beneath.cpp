@@ -98,7 +98,7 @@ void TestBeneath::open_data()
         {"'..' after a folder link that stays inside", "inner/../歩.png", "fu", 0},
         {"file link that stays inside", "alias.png", "fu", 0},
         {"link whose target holds '..' and stays inside", "back.png", "fu", 0},
-        // The escape: the textual check sees link/.. as going back.
+        // The escape a textual check misses: it sees link/.. as going back.
         {"link/../secret.png: '..' after a link that leads out", "link/../secret.png", "", EXDEV},
         {"a link placed inside that leads out, without '..'", "link/x.png", "", EXDEV},
         {"file link to the folder's parent", "up.png", "", EXDEV},
