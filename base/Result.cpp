@@ -25,6 +25,15 @@ std::string Result::cause() const
         return "vesk0000.png to vesk9999.png are all taken";
     case Code::Invalid:
         return m_line > 0 ? "line " + std::to_string(m_line) + ": " + m_what : m_what;
+    case Code::OutsideFolder:
+        return "leads outside the image folder";
+    case Code::Utf16:
+        return "UTF-16 is not supported";
+    case Code::NulByte:
+        // Text in UTF-8 or Shift_JIS never holds a NUL; UTF-16 text without
+        // its mark is by far the likeliest file that does.
+        return (m_line > 0 ? "line " + std::to_string(m_line) : std::string("a line")) +
+            " holds a NUL byte, as UTF-16 text does; UTF-16 is not supported";
     }
     return "unknown failure";
 }

@@ -22,6 +22,9 @@ public:
         NameUnreadable, // a position name that would not be read back whole; line() says which
         AllNamesTaken, // vesk0000.png to vesk9999.png are all taken
         Invalid, // text that does not say what it must (a malformed notation); what() says how
+        OutsideFolder, // a name, or a link it passes, that leads outside the image folder
+        Utf16, // a text file that starts with a UTF-16 byte-order mark
+        NulByte, // a NUL byte in a line of a text file; line() says which
     };
 
     Result() = default; // done

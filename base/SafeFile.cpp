@@ -3,14 +3,24 @@
 
 #include "base/AppDir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -18,31 +28,158 @@ namespace {
 FileSystemCalls g_realCalls;
 FileSystemCalls* g_calls = &g_realCalls;
 
-// A hidden name in the target's folder, so the rename or link that finishes
-// the write never crosses a file system.
-std::string TemporarySibling(const std::string& target)
+constexpr std::string_view kTempPrefix = ".zlv-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr size_t kTempDigits = 12;
+
+// The folder part of target as the system takes it: "." for a bare name.
+std::string FolderForCalls(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
+
+// A fresh hidden name of fixed length: the target's name is no part of it,
+// so a target of 255 bytes still has a temporary that fits.
+std::string RandomTemporaryName()
 {
     // One generator per thread: the renderer stages files on several.
     thread_local std::mt19937_64 random{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", static_cast<unsigned long long>(random() & 0xffffffffffffULL));
-    return DirectoryPart(target) + "." + FileNamePart(target) + suffix;
+    char digits[kTempDigits + 1];
+    std::snprintf(digits, sizeof digits, "%012llx", static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+    return std::string(kTempPrefix) + digits + std::string(kTempSuffix);
 }
 
-// Opens a new temporary file beside target; the umask applies to its mode as
-// it would to any new file.
-int OpenTemporary(const std::string& target, std::string& tempPath, int& fd)
+bool IsTemporaryName(std::string_view name)
 {
+    if (name.size() != kTempPrefix.size() + kTempDigits + kTempSuffix.size() ||
+        name.substr(0, kTempPrefix.size()) != kTempPrefix ||
+        name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
+        return false;
+    for (const char c : name.substr(kTempPrefix.size(), kTempDigits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// The named temporary files of this process that are still there, so that a
+// signal that ends the process can take them along. Never destroyed: a signal
+// may come while the process is already running its exit handlers.
+struct LiveTemporaries {
+    std::mutex mutex;
+    std::set<std::string> paths;
+    bool abandoned = false; // the process is ending: no new one may be made
+};
+
+LiveTemporaries& Live()
+{
+    static LiveTemporaries* live = new LiveTemporaries;
+    return *live;
+}
+
+// Takes a temporary off the list, removing its name first when asked.
+void Forget(const std::string& path, bool remove)
+{
+    LiveTemporaries& live = Live();
+    std::lock_guard lock(live.mutex);
+    if (remove)
+        ::unlink(path.c_str());
+    live.paths.erase(path);
+}
+
+// Removes every temporary of the list and keeps the list locked, so no
+// writer can make another before the process ends.
+void AbandonTemporaries()
+{
+    LiveTemporaries& live = Live();
+    live.mutex.lock(); // never unlocked: the process is about to end
+    live.abandoned = true;
+    for (const std::string& path : live.paths)
+        ::unlink(path.c_str());
+}
+
+// Removes the temporaries of ours in folder that no running writer holds:
+// those left by a process that was killed. Each is opened and locked before
+// it goes, and only when the name still leads to the file that was locked:
+// a writer holds its own lock from just after it creates the file until its
+// name is gone. Done once a folder in a process: the renderer writes
+// thousands of files into one. The folder is known by the path it was
+// named by, since the number of a removed folder's inode is soon reused.
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    {
+        static std::mutex mutex;
+        static std::set<std::string> done;
+        std::lock_guard lock(mutex);
+        if (!done.insert(folder).second)
+            return;
+    }
+    const int dirFd = ::open(FolderForCalls(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Creates a named temporary file in folder, listed and locked; 0 or an
+// errno. The umask applies to its mode as it would to any new file.
+int CreateNamedTemporary(const std::string& folder, std::string& path, int& fd)
+{
+    LiveTemporaries& live = Live();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = TemporarySibling(target);
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0)
-            return 0;
-        if (errno != EEXIST)
-            return errno;
+        path = folder + RandomTemporaryName();
+        {
+            std::lock_guard lock(live.mutex);
+            if (live.abandoned)
+                return EINTR;
+            fd = g_calls->open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return errno;
+            }
+            live.paths.insert(path);
+        }
+        // Another run cleaning the folder may have found the file before it
+        // was locked: it then holds the lock, or has removed the name.
+        // Either way this file is lost, and another is made. A file system
+        // without locks lets no one lock, so no one removes the file either.
+        struct stat st;
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (taken || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+            ::close(fd);
+            Forget(path, taken);
+            continue;
+        }
+        return 0;
     }
     return EEXIST;
 }
+
+// Where the system has /proc, a file without a name can be given one.
+bool CanLinkUnnamedFiles()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// Errors with which open(O_TMPFILE) says that this file system, or this
+// kernel, cannot make a file without a name.
+bool UnnamedRefused(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS; }
 
 int WriteAll(int fd, const std::string& bytes)
 {
@@ -63,29 +200,12 @@ int WriteAll(int fd, const std::string& bytes)
     return 0;
 }
 
-// Writes a fresh temporary file; on failure it is removed. With fdOut the
-// file is left open and unsynced for the caller to finish; without, it is
-// synced and closed here.
-int WriteTemporary(const std::string& target, const std::string& bytes, std::string& tempPath, mode_t* mode,
-                   int* fdOut = nullptr)
+// A second descriptor on fd's open file: it keeps the file and its lock
+// once fd is closed (a close that can still report a delayed write error).
+int Hold(int fd, int& hold)
 {
-    int fd = -1;
-    if (int status = OpenTemporary(target, tempPath, fd))
-        return status;
-    int status = WriteAll(fd, bytes);
-    if (!status && mode && ::fchmod(fd, *mode) != 0)
-        status = errno;
-    if (!status && fdOut) {
-        *fdOut = fd;
-        return 0;
-    }
-    if (!status && g_calls->fsync(fd) != 0)
-        status = errno;
-    if (g_calls->close(fd) != 0 && !status)
-        status = errno;
-    if (status)
-        ::unlink(tempPath.c_str());
-    return status;
+    hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return hold >= 0 ? 0 : errno;
 }
 
 // Follows a chain of symbolic links at path to the name that should really be
@@ -116,32 +236,10 @@ int RenameNoReplace(const char* from, const char* to)
 #endif
 }
 
-} // namespace
-
-ssize_t FileSystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
-int FileSystemCalls::fsync(int fd) { return ::fsync(fd); }
-int FileSystemCalls::syncfs(int fd) { return ::syncfs(fd); }
-int FileSystemCalls::close(int fd) { return ::close(fd); }
-int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
-int FileSystemCalls::link(const char* from, const char* to) { return ::link(from, to); }
-
-ScopedFileSystemCalls::ScopedFileSystemCalls(FileSystemCalls& calls)
-    : m_previous(g_calls)
+// Checks that the file just opened at opened can be read without blocking;
+// on success fd takes it, else it is closed. A failure names path.
+Result TakeRegularFile(int opened, const std::string& path, int& fd, struct stat* st)
 {
-    g_calls = &calls;
-}
-
-ScopedFileSystemCalls::~ScopedFileSystemCalls() { g_calls = m_previous; }
-
-Result OpenRegularFile(const std::string& path, int& fd, struct stat* st)
-{
-    fd = -1;
-    if (path.find('\0') != std::string::npos)
-        return Result::SystemError(EINVAL, path);
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (opened < 0)
-        return Result::SystemError(errno, path);
     struct stat local;
     struct stat& info = st ? *st : local;
     Result result;
@@ -159,6 +257,92 @@ Result OpenRegularFile(const std::string& path, int& fd, struct stat* st)
     return result;
 }
 
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+} // namespace
+
+int FileSystemCalls::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t FileSystemCalls::write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int FileSystemCalls::fsync(int fd) { return ::fsync(fd); }
+int FileSystemCalls::syncfs(int fd) { return ::syncfs(fd); }
+int FileSystemCalls::close(int fd) { return ::close(fd); }
+int FileSystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+int FileSystemCalls::linkat(const char* from, const char* to, int flags)
+{
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+ScopedFileSystemCalls::ScopedFileSystemCalls(FileSystemCalls& calls)
+    : m_previous(g_calls)
+{
+    g_calls = &calls;
+}
+
+ScopedFileSystemCalls::~ScopedFileSystemCalls() { g_calls = m_previous; }
+
+void RemoveTemporariesOnSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current;
+            if (::sigaction(number, nullptr, &current) == 0 &&
+                ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_IGN))
+                sigaddset(&signals, number);
+        }
+        sigset_t previous;
+        if (::pthread_sigmask(SIG_BLOCK, &signals, &previous) != 0)
+            return;
+        // Blocked in every thread, the signals wait for a thread of their
+        // own, which, unlike a signal handler, may take the lock that guards
+        // the list of temporaries.
+        try {
+            std::thread([signals] {
+                int number = 0;
+                while (::sigwait(&signals, &number) != 0) { }
+                AbandonTemporaries();
+                // End as the signal ends a process, so that the shell sees
+                // an interrupted run and not one that failed.
+                std::signal(number, SIG_DFL);
+                sigset_t just;
+                sigemptyset(&just);
+                sigaddset(&just, number);
+                ::raise(number);
+                ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+                ::_exit(128 + number); // were the signal somehow not to end it
+            }).detach();
+        } catch (const std::system_error&) {
+            ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        }
+    });
+}
+
+Result OpenRegularFile(const std::string& path, int& fd, struct stat* st)
+{
+    fd = -1;
+    if (path.find('\0') != std::string::npos)
+        return Result::SystemError(EINVAL, path);
+    const int opened = ::open(path.c_str(), kReadFlags);
+    if (opened < 0)
+        return Result::SystemError(errno, path);
+    return TakeRegularFile(opened, path, fd, st);
+}
+
+Result OpenRegularFileBeneath(const FolderHandle& folder, const std::string& name, int& fd, struct stat* st)
+{
+    fd = -1;
+    const std::string path = folder.path() + name;
+    if (!folder.isOpen())
+        return Result::SystemError(EBADF, path);
+    const int opened = OpenBeneath(folder.fd(), name, kReadFlags);
+    if (opened < 0)
+        return errno == EXDEV ? Result::Failure(Result::Code::OutsideFolder, path) : Result::SystemError(errno, path);
+    return TakeRegularFile(opened, path, fd, st);
+}
+
 ssize_t ReadMore(int fd, std::string& out)
 {
     char buffer[65536];
@@ -172,36 +356,55 @@ ssize_t ReadMore(int fd, std::string& out)
     }
 }
 
+Result ReadOpenFile(int fd, size_t sizeHint, size_t maxBytes, std::string& contents, const std::string& path)
+{
+    contents.clear();
+    if (sizeHint > maxBytes)
+        return Result::Failure(Result::Code::TooLarge, path);
+    contents.reserve(sizeHint);
+    for (;;) {
+        const ssize_t n = ReadMore(fd, contents);
+        if (n < 0)
+            return Result::SystemError(errno, path);
+        if (n == 0)
+            return {};
+        if (contents.size() > maxBytes)
+            return Result::Failure(Result::Code::TooLarge, path); // the file grew while we read it
+    }
+}
+
+namespace {
+
+Result ReadAndClose(int fd, const struct stat& st, size_t maxBytes, std::string& contents, const std::string& path)
+{
+    const Result result = ReadOpenFile(fd, static_cast<size_t>(st.st_size), maxBytes, contents, path);
+    ::close(fd);
+    if (!result.ok())
+        contents.clear();
+    return result;
+}
+
+} // namespace
+
 Result ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
 {
     contents.clear();
     int fd = -1;
     struct stat st;
-    Result result = OpenRegularFile(path, fd, &st);
-    if (!result.ok())
+    if (Result result = OpenRegularFile(path, fd, &st); !result.ok())
         return result;
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        result = Result::Failure(Result::Code::TooLarge, path);
-    if (result.ok()) {
-        contents.reserve(static_cast<size_t>(st.st_size));
-        for (;;) {
-            const ssize_t n = ReadMore(fd, contents);
-            if (n < 0) {
-                result = Result::SystemError(errno, path);
-                break;
-            }
-            if (n == 0)
-                break;
-            if (contents.size() > maxBytes) {
-                result = Result::Failure(Result::Code::TooLarge, path); // the file grew while we read it
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (!result.ok())
-        contents.clear();
-    return result;
+    return ReadAndClose(fd, st, maxBytes, contents, path);
+}
+
+Result ReadRegularFileBeneath(const FolderHandle& folder, const std::string& name, size_t maxBytes,
+                              std::string& contents)
+{
+    contents.clear();
+    int fd = -1;
+    struct stat st;
+    if (Result result = OpenRegularFileBeneath(folder, name, fd, &st); !result.ok())
+        return result;
+    return ReadAndClose(fd, st, maxBytes, contents, folder.path() + name);
 }
 
 Result ReplaceFileAtomically(const std::string& path, const std::string& bytes)
@@ -211,7 +414,7 @@ Result ReplaceFileAtomically(const std::string& path, const std::string& bytes)
     const std::string target = ResolveLinks(path);
     struct stat st;
     mode_t keepMode = 0;
-    mode_t* mode = nullptr;
+    bool keep = false;
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return Result::SystemError(EISDIR, path);
@@ -223,28 +426,45 @@ Result ReplaceFileAtomically(const std::string& path, const std::string& bytes)
         if (::access(target.c_str(), W_OK) != 0)
             return Result::SystemError(errno, path);
         keepMode = st.st_mode & 07777; // a replaced file keeps its permissions
-        mode = &keepMode;
+        keep = true;
     } else if (errno != ENOENT) {
         // Only a missing target may be created. A link that loops, or a path
         // we may not look at, would otherwise be replaced by a plain file.
         return Result::SystemError(errno, path);
     }
+    // A rename is the only way to replace a file whole, and it needs a name
+    // to rename: a short one, locked while it lives.
+    const std::string folder = DirectoryPart(target);
+    RemoveStaleTemporaries(folder);
     std::string temp;
-    if (const int status = WriteTemporary(target, bytes, temp, mode))
+    int fd = -1;
+    if (const int status = CreateNamedTemporary(folder, temp, fd))
         return Result::SystemError(status, path);
-    if (g_calls->rename(temp.c_str(), target.c_str()) != 0) {
-        const int status = errno;
-        ::unlink(temp.c_str());
-        return Result::SystemError(status, path);
-    }
-    return {};
+    int hold = -1;
+    int status = WriteAll(fd, bytes);
+    if (!status && keep && ::fchmod(fd, keepMode) != 0)
+        status = errno;
+    if (!status && g_calls->fsync(fd) != 0)
+        status = errno;
+    if (!status)
+        status = Hold(fd, hold);
+    if (g_calls->close(fd) != 0 && !status)
+        status = errno;
+    if (!status && g_calls->rename(temp.c_str(), target.c_str()) != 0)
+        status = errno;
+    Forget(temp, status != 0);
+    if (hold >= 0)
+        ::close(hold);
+    return status ? Result::SystemError(status, path) : Result();
 }
 
 StagedFile::~StagedFile() { Discard(); }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : m_temp(std::exchange(other.m_temp, {}))
+    : m_folder(std::exchange(other.m_folder, {}))
+    , m_temp(std::exchange(other.m_temp, {}))
     , m_fd(std::exchange(other.m_fd, -1))
+    , m_hold(std::exchange(other.m_hold, -1))
     , m_failure(std::exchange(other.m_failure, {}))
 {
 }
@@ -253,8 +473,10 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
 {
     if (this != &other) {
         Discard();
+        m_folder = std::exchange(other.m_folder, {});
         m_temp = std::exchange(other.m_temp, {});
         m_fd = std::exchange(other.m_fd, -1);
+        m_hold = std::exchange(other.m_hold, -1);
         m_failure = std::exchange(other.m_failure, {});
     }
     return *this;
@@ -262,12 +484,15 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept
 
 void StagedFile::Discard()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    // The name goes while the file is still locked.
     if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
+        Forget(m_temp, true);
     m_temp.clear();
+    for (int* fd : {&m_fd, &m_hold}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 Result StagedFile::Stage(const std::string& near, const std::string& bytes, Sync sync)
@@ -276,19 +501,42 @@ Result StagedFile::Stage(const std::string& near, const std::string& bytes, Sync
     m_failure = {};
     if (near.empty() || near.find('\0') != std::string::npos)
         return Result::SystemError(EINVAL, near);
-    if (const int status = WriteTemporary(near, bytes, m_temp, nullptr, sync == Sync::Later ? &m_fd : nullptr))
+    m_folder = DirectoryPart(near);
+    RemoveStaleTemporaries(m_folder);
+    int fd = -1;
+    int status = 0;
+    if (CanLinkUnnamedFiles()) {
+        fd = g_calls->open(FolderForCalls(m_folder).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        status = fd >= 0 ? 0 : errno;
+    }
+    if (fd < 0 && (!CanLinkUnnamedFiles() || UnnamedRefused(status)))
+        status = CreateNamedTemporary(m_folder, m_temp, fd);
+    if (!status)
+        status = WriteAll(fd, bytes);
+    if (status) {
+        if (fd >= 0)
+            ::close(fd);
+        Discard();
         return Result::SystemError(status, near);
+    }
+    m_fd = fd;
+    if (sync == Sync::Now) {
+        if (Result synced = Finish(g_calls->fsync(m_fd) == 0 ? 0 : errno); !synced.ok())
+            return synced.SetPath(near);
+    }
     return {};
 }
 
 Result StagedFile::Finish(int synced)
 {
     int status = synced;
+    if (!status)
+        status = Hold(m_fd, m_hold);
     if (g_calls->close(m_fd) != 0 && !status)
         status = errno;
     m_fd = -1;
     if (status) {
-        m_failure = Result::SystemError(status, m_temp);
+        m_failure = Result::SystemError(status, m_folder);
         Discard();
         return m_failure;
     }
@@ -323,8 +571,8 @@ Result StagedFile::PublishAs(const std::string& path)
 {
     if (!m_failure.ok())
         return m_failure; // its sync failed: it never had all its bytes on disk
-    if (m_temp.empty())
-        return Result::SystemError(EINVAL, path);
+    if (m_fd < 0 && m_hold < 0)
+        return Result::SystemError(EINVAL, path); // nothing staged
     if (path.empty() || path.find('\0') != std::string::npos)
         return Result::SystemError(EINVAL, path);
     // A file staged to be synced later is synced now, before it has a name.
@@ -332,7 +580,16 @@ Result StagedFile::PublishAs(const std::string& path)
         if (Result synced = Finish(g_calls->fsync(m_fd) == 0 ? 0 : errno); !synced.ok())
             return synced;
     }
-    if (g_calls->link(m_temp.c_str(), path.c_str()) == 0) {
+    if (m_temp.empty()) {
+        // A file without a name is reached through its descriptor.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_hold);
+        if (g_calls->linkat(self, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return Result::SystemError(errno, path);
+        Discard();
+        return {};
+    }
+    if (g_calls->linkat(m_temp.c_str(), path.c_str(), 0) == 0) {
         Discard();
         return {};
     }
@@ -341,7 +598,9 @@ Result StagedFile::PublishAs(const std::string& path)
     // other way to publish a complete file without replacing anything.
     if (status == EPERM || status == ENOTSUP || status == EOPNOTSUPP || status == ENOSYS) {
         if (RenameNoReplace(m_temp.c_str(), path.c_str()) == 0) {
+            Forget(m_temp, false);
             m_temp.clear();
+            Discard();
             return {};
         }
         status = errno;

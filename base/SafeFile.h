@@ -5,6 +5,7 @@
 // error carries its errno, so the cause can still be said.
 #pragma once
 
+#include "base/Beneath.h"
 #include "base/Result.h"
 
 #include <sys/stat.h>
@@ -19,6 +20,16 @@
 // is open and, when st is given, holds the file's status.
 Result OpenRegularFile(const std::string& path, int& fd, struct stat* st = nullptr);
 
+// OpenRegularFile for a name beneath folder (see OpenBeneath): a name, or a
+// link on its way, that leads outside the folder fails with OutsideFolder.
+// A failure names the folder's path joined with name.
+Result OpenRegularFileBeneath(const FolderHandle& folder, const std::string& name, int& fd, struct stat* st = nullptr);
+
+// Reads the regular file open at fd to its end, into contents (cleared
+// first), failing with TooLarge beyond maxBytes. sizeHint (its size when
+// opened) reserves the room. A failure names path.
+Result ReadOpenFile(int fd, size_t sizeHint, size_t maxBytes, std::string& contents, const std::string& path);
+
 // Appends the next bytes read from fd (at most a 64 KiB block) to out.
 // Returns how many were appended, 0 at the end of the file, or -1 with errno
 // set; an interrupted read is retried.
@@ -29,8 +40,19 @@ ssize_t ReadMore(int fd, std::string& out);
 // than maxBytes (TooLarge). Paths are byte strings, passed to the system
 // unchanged.
 Result ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents);
+Result ReadRegularFileBeneath(const FolderHandle& folder, const std::string& name, size_t maxBytes,
+                              std::string& contents);
 
-// Replaces path with bytes: writes a temporary file in the same folder,
+// Temporary files. A writer that must have a name before its file is done
+// uses a short hidden one beside the target, ".zlv-" + 12 hex digits +
+// ".tmp", whatever the target is called, so a target name of any legal
+// length can be written. The writer holds an flock() on its temporary file
+// for as long as the file lives. Before a writer first writes into a folder,
+// it removes the temporaries of that name that no one holds: those of a
+// process that was killed. A temporary that a running writer holds is never
+// touched.
+
+// Replaces path with bytes: writes a named temporary file in the same folder,
 // checks every write, syncs it, then renames it over the target. On any
 // failure the old file is left as it was and the temporary file is removed.
 // A symbolic link at path is followed, so the link itself stays a link. A
@@ -40,14 +62,19 @@ Result ReadRegularFile(const std::string& path, size_t maxBytes, std::string& co
 Result ReplaceFileAtomically(const std::string& path, const std::string& bytes);
 
 // Creates path with bytes, never replacing anything that exists there: the
-// data goes to a temporary file first and is then linked into place, so the
-// name appears complete or not at all. EEXIST when the name is taken.
+// data goes to a file without a name first (O_TMPFILE) and is then linked
+// into place, so the name appears complete or not at all, and a process
+// killed meanwhile leaves nothing. Where the file system cannot make such a
+// file, a named temporary file is linked instead. EEXIST when the name is
+// taken.
 Result CreateFileExclusively(const std::string& path, const std::string& bytes);
 
-// A complete file, written and synced under a hidden temporary name beside
-// where it will go, waiting to be given its real name. Staging can happen on
-// any thread, ahead of knowing the name; publishing never replaces anything.
-// The temporary file is removed when the object goes without being published.
+// A complete file, written and synced beside where it will go, waiting to be
+// given its real name: a file without a name where the file system can make
+// one, else under a named temporary. Staging can happen on any thread, ahead
+// of knowing the name; publishing never replaces anything. The file is gone
+// when the object goes without being published. It keeps a descriptor open
+// until then.
 class StagedFile {
 public:
     StagedFile() = default;
@@ -62,7 +89,7 @@ public:
     // when it is published.
     enum class Sync { Now, Later };
 
-    // Writes bytes to a temporary file in the folder of near.
+    // Writes bytes to a new file in the folder of near.
     Result Stage(const std::string& near, const std::string& bytes, Sync sync = Sync::Now);
     // Gives the staged file the name path; EEXIST when the name is taken, in
     // which case the file stays staged for another name. A file whose sync
@@ -72,12 +99,16 @@ public:
 
 private:
     friend Result SyncStaged(const std::vector<StagedFile*>& files);
-    // Closes the file once synced is known (0, or the errno of the sync);
-    // on any failure the file is discarded.
+    // Closes the written descriptor once synced is known (0, or the errno of
+    // the sync); on any failure the file is discarded.
     Result Finish(int synced);
 
-    std::string m_temp;
-    int m_fd = -1; // open while staged with Sync::Later and not yet synced
+    std::string m_folder; // where it is staged, "" for the working folder
+    std::string m_temp; // the named temporary file; empty for a file without a name
+    int m_fd = -1; // written, and not yet synced and closed
+    // Once synced, keeps the file (and the lock on a named one) until it is
+    // published: the descriptor is one of m_fd's, kept when m_fd is closed.
+    int m_hold = -1;
     Result m_failure; // why a deferred sync failed
 };
 
@@ -88,17 +119,30 @@ private:
 // already synced, are passed over.
 Result SyncStaged(const std::vector<StagedFile*>& files);
 
+// Makes this process remove its named temporary files when SIGINT, SIGTERM
+// or SIGHUP ends it, and then end as the signal would have ended it. Must be
+// called before the process starts any thread: the signals are blocked in
+// every thread and taken by one of their own. A signal that the process was
+// started ignoring (nohup, say) stays ignored.
+void RemoveTemporariesOnSignals();
+
 // The system calls the writers use, replaceable so that tests can inject the
-// failures that real disks produce (a full disk, a failed sync, …).
+// failures that real disks produce (a full disk, a failed sync, a file system
+// without O_TMPFILE, …).
 class FileSystemCalls {
 public:
     virtual ~FileSystemCalls() = default;
+    // Creates the files the writers write: named temporaries and, with
+    // O_TMPFILE, files without a name.
+    virtual int open(const char* path, int flags, mode_t mode);
     virtual ssize_t write(int fd, const void* data, size_t size);
     virtual int fsync(int fd);
     virtual int syncfs(int fd);
     virtual int close(int fd);
     virtual int rename(const char* from, const char* to);
-    virtual int link(const char* from, const char* to);
+    // linkat(AT_FDCWD, from, AT_FDCWD, to, flags): gives a staged file its
+    // name; AT_SYMLINK_FOLLOW with /proc/self/fd/N for a file without one.
+    virtual int linkat(const char* from, const char* to, int flags);
 };
 
 // Installs calls for the lifetime of the object, then restores the previous.

@@ -7,11 +7,12 @@
 
 #include <utility>
 
-VeskBitmap::VeskBitmap(const std::string& path)
+VeskBitmap::VeskBitmap(const FolderHandle& folder, const std::string& name)
 {
-    // A file that is not a picture within the limits leaves the picture
-    // empty; its square button then simply shows nothing.
-    (void)m_picture.Load(path);
+    // A file that is not a picture within the limits, or that the name leads
+    // to outside the folder, leaves the picture empty; its square button
+    // then simply shows nothing, as the diagram draws nothing for it.
+    (void)m_picture.Load(folder, name);
 }
 
 VeskBitmap::VeskBitmap(Picture picture)
@@ -25,10 +26,12 @@ BitmapCatalog BuildCatalog(const std::string& appDir, DirectoryListing& listing)
 {
     const std::string dir = ImageDirectoryPath(appDir);
     BitmapCatalog catalog;
+    FolderHandle folder;
+    (void)folder.Open(dir);
     for (const std::string& name : EnumerateImageFiles(listing, dir)) {
         // Assigning, not inserting: were a name listed twice, the later
         // picture would be the one kept, as with any re-read of a file.
-        catalog[name] = boost::make_shared<VeskBitmap>(dir + name);
+        catalog[name] = boost::make_shared<VeskBitmap>(folder, name);
     }
     return catalog;
 }

@@ -18,7 +18,9 @@ using BitmapHandle = const QImage*;
 // One piece picture, owned here and held only through boost::shared_ptr.
 class VeskBitmap {
 public:
-    explicit VeskBitmap(const std::string& path); // never fails; may stay empty
+    // The picture name leads to beneath folder, as the diagram opens it
+    // (see OpenBeneath). Never fails; may stay empty.
+    VeskBitmap(const FolderHandle& folder, const std::string& name);
     explicit VeskBitmap(Picture picture);
     virtual ~VeskBitmap();
     VeskBitmap(const VeskBitmap&) = delete;

@@ -1,9 +1,12 @@
 // Zelvanto — listing the image folder.
 #include "board/ImageDirectory.h"
 
+#include "base/Beneath.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -56,11 +59,16 @@ bool SystemDirectoryListing::Next(DirectoryEntry& entry)
     case DT_LNK:
     case DT_UNKNOWN: {
         // A link counts as what it points to; some file systems report no
-        // type at all. stat() relative to the open folder follows the link;
-        // when it cannot (dangling, a loop, the entry gone meanwhile) the
-        // entry is taken for a file, which then simply fails to load.
+        // type at all. The entry is opened beneath the folder, as a piece
+        // picture is, so a link is followed only while it stays inside;
+        // when it cannot be followed (it leads outside, dangles or loops, or
+        // the entry is gone meanwhile) the entry is taken for a file, which
+        // then simply fails to load.
+        const int fd = OpenBeneath(::dirfd(AsDir(m_dir)), entry.name, O_PATH);
         struct stat st;
-        entry.isDirectory = ::fstatat(::dirfd(AsDir(m_dir)), d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        entry.isDirectory = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        if (fd >= 0)
+            ::close(fd);
         break;
     }
     default:

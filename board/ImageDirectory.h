@@ -23,7 +23,8 @@ public:
 };
 
 // The real listing: readdir() order, unsorted. A symbolic link counts as what
-// it points to; one that cannot be followed counts as a file.
+// it points to when that is inside the folder (see OpenBeneath); one that
+// leads outside it, or cannot be followed, counts as a file.
 class SystemDirectoryListing : public DirectoryListing {
 public:
     SystemDirectoryListing() = default;

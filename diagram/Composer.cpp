@@ -27,12 +27,13 @@ const std::string& CellName(const BoardGrid& board, int column, int row)
 // always gives the same picture, so the diagram is the same either way.
 class DecodedPictures {
 public:
-    // The picture in the file at path, as Picture::Load would give it.
-    Picture Load(const std::string& path)
+    // The picture in the file name leads to beneath folder, as
+    // Picture::Load would give it.
+    Picture Load(const FolderHandle& folder, const std::string& name)
     {
         std::string bytes;
         Picture picture;
-        if (!ReadRegularFile(path, m_limits.maxFileBytes, bytes).ok())
+        if (!ReadRegularFileBeneath(folder, name, m_limits.maxFileBytes, bytes).ok())
             return picture;
         if (const auto it = m_pictures.find(bytes); it != m_pictures.end())
             return it->second;
@@ -101,15 +102,20 @@ Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage&
     QImage& image = canvas.image();
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     DecodedPictures pictures;
+    // Every name is opened beneath the image folder, so neither a ".." nor a
+    // symbolic link can take it elsewhere; a folder that cannot be opened
+    // leaves every square showing the board.
+    FolderHandle images;
+    (void)images.Open(appDir + "image/");
     for (int row = 0; row < kBoardSize; ++row) {
         for (int column = 0; column < kBoardSize; ++column) {
             // Read afresh for every cell: the diagram shows the files as they
             // are now. A picture that cannot be read stays empty and copies
             // nothing, so the board shows through; that is never reported.
-            const std::string path = PiecePicturePath(appDir, CellName(board, column, row));
-            if (path.empty())
+            const std::string& name = CellName(board, column, row);
+            if (PiecePicturePath(appDir, name).empty())
                 continue;
-            const Picture piece = cache ? cache->Load(path) : pictures.Load(path);
+            const Picture piece = cache ? cache->Load(images, name) : pictures.Load(images, name);
             piece.CopyTo(canvas, kDiagramOriginX + kDiagramStep * column, kDiagramOriginY + kDiagramStep * row);
         }
     }

@@ -20,9 +20,10 @@ Result WriteDiagram(const std::string& dir, const QImage& image, int from = 0, i
 
 // The two halves of WriteDiagram, for a caller that encodes and writes on
 // other threads while names are given out in order on one: StageDiagram
-// writes the PNG under a temporary name in dir (any thread; a failure names
-// dir), PublishDiagram gives it the lowest free name at or above `from`. A
-// staged file that is not published is removed with its StagedFile.
+// writes the PNG into dir without a name yet (any thread; a failure names
+// dir), PublishDiagram gives it the lowest free name at or above `from` (a
+// folder holding that name fails with EISDIR, naming it). A staged file that
+// is not published is gone with its StagedFile.
 Result StageDiagram(const std::string& dir, const QImage& image, StagedFile& staged);
 
 // StageDiagram in its two steps, for a caller that times them or syncs many

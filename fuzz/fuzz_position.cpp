@@ -1,11 +1,13 @@
 // Fuzzes the position-file reader: any bytes either decode into exactly 81
-// names or fail with the one "line too long" result, naming a line. Also checks the two
+// names or fail with "line too long" or "NUL byte", naming a line, or with
+// "UTF-16", exactly when they start with a UTF-16 mark. Also checks the two
 // properties the program relies on when it loads and saves:
 //  - reading the bytes from a file gives what decoding them in memory gives
 //    (the file reader stops early and must not change the outcome);
 //  - saving loaded names and loading them again gives the same names, so a
-//    load and a save never alter a position, whatever its encoding. This
-//    holds for names that are text. It does not hold for every name that a
+//    load and a save never alter a position, whatever its encoding or mark.
+//    This holds for names that are text and that a save accepts (a first
+//    name that begins with U+FEFF, after a file's own mark, it refuses). It does not hold for every name that a
 //    CP932 load kept a stray byte in: CP932 has two codes for some kanji,
 //    the save writes the other one, and that code can pair up differently
 //    with the stray byte before it (EE EE DE loads as EE + U+999E and saves
@@ -29,12 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> names{"untouched"};
     const Result parsed = ParsePosition(bytes, names);
-    Check(parsed.ok() || parsed.code() == Result::Code::LineTooLong, "the result is success or line too long");
+    const bool utf16Mark = bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0;
+    Check((parsed.code() == Result::Code::Utf16) == utf16Mark, "UTF-16 exactly for a UTF-16 mark");
+    Check(parsed.ok() || parsed.code() == Result::Code::LineTooLong || parsed.code() == Result::Code::NulByte ||
+              parsed.code() == Result::Code::Utf16,
+          "the result is success, line too long, a NUL byte or UTF-16");
     if (!parsed.ok()) {
-        Check(parsed.line() >= 1 && parsed.line() <= 81, "a line too long is one of the 81 lines");
+        if (parsed.code() != Result::Code::Utf16)
+            Check(parsed.line() >= 1 && parsed.line() <= 81, "the line refused is one of the 81 lines");
         Check(names == std::vector<std::string>{"untouched"}, "a failed parse leaves the names alone");
     } else {
         Check(names.size() == 81, "a successful parse gives 81 names");
+        for (const std::string& name : names)
+            Check(name.find('\0') == std::string::npos, "no name holds a NUL byte");
     }
 
     const std::string path = ScratchAppDir() + "position.txt";
@@ -45,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (parsed.ok())
         Check(fromFile == names, "file and memory give the same names");
 
-    if (parsed.ok()) {
-        PositionEncoding used;
-        const std::string saved = EncodePosition(names, &used);
+    std::string saved;
+    if (parsed.ok() && CheckPositionNames(names, &saved).ok()) {
+        Check(saved == EncodePosition(names), "what a save writes is the encoded position");
         std::vector<std::string> reloaded;
         Check(ParsePosition(saved, reloaded).ok(), "a saved position loads");
         Check(reloaded.size() == 81, "a saved position loads as 81 names");

@@ -84,6 +84,18 @@ Result Picture::Load(const std::string& path, const PictureLimits& limits)
     return result;
 }
 
+Result Picture::Load(const FolderHandle& folder, const std::string& name, const PictureLimits& limits)
+{
+    m_image = QImage();
+    std::string bytes;
+    if (Result result = ReadRegularFileBeneath(folder, name, limits.maxFileBytes, bytes); !result.ok())
+        return result;
+    Result result = LoadFromBytes(bytes, limits);
+    if (!result.ok())
+        result.SetPath(folder.path() + name);
+    return result;
+}
+
 Result Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& limits)
 {
     m_image = QImage();

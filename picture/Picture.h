@@ -1,6 +1,7 @@
 // Zelvanto — our picture layer over QImage: load with limits, copy.
 #pragma once
 
+#include "base/Beneath.h"
 #include "base/Result.h"
 
 #include <QImage>
@@ -26,6 +27,10 @@ public:
     // the limits fails with TooLarge, bytes that do not decode (or decode to
     // no pixels at all) with NotAPicture; a failure of Load names path.
     Result Load(const std::string& path, const PictureLimits& limits = {});
+    // The same for a name beneath folder (see OpenBeneath): one that leads
+    // outside it fails with OutsideFolder. A failure names the folder's
+    // path joined with name.
+    Result Load(const FolderHandle& folder, const std::string& name, const PictureLimits& limits = {});
     Result LoadFromBytes(const std::string& bytes, const PictureLimits& limits = {});
 
     bool IsNull() const { return m_image.isNull(); }

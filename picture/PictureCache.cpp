@@ -23,32 +23,6 @@ FileIdentity IdentityOf(const struct stat& st)
     return id;
 }
 
-// Reads the whole regular file at path, and what it was when read. The
-// identity comes from the open file, so it describes exactly the bytes read,
-// even when the name is given to another file meanwhile.
-Result ReadWithIdentity(const std::string& path, size_t maxBytes, std::string& bytes, FileIdentity& identity)
-{
-    int fd = -1;
-    struct stat st;
-    if (Result opened = OpenRegularFile(path, fd, &st); !opened.ok())
-        return opened;
-    Result status;
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        status = Result::Failure(Result::Code::TooLarge, path);
-    while (status.ok()) {
-        const ssize_t n = ReadMore(fd, bytes);
-        if (n < 0)
-            status = Result::SystemError(errno, path);
-        else if (n == 0)
-            break;
-        else if (bytes.size() > maxBytes)
-            status = Result::Failure(Result::Code::TooLarge, path); // the file grew while we read it
-    }
-    ::close(fd);
-    identity = IdentityOf(st);
-    return status;
-}
-
 } // namespace
 
 PictureCache::PictureCache(size_t budgetBytes)
@@ -58,22 +32,51 @@ PictureCache::PictureCache(size_t budgetBytes)
 
 Picture PictureCache::Load(const std::string& path, Result* result, const PictureLimits& limits)
 {
+    int fd = -1;
+    struct stat st;
+    if (Result opened = OpenRegularFile(path, fd, &st); !opened.ok()) {
+        if (result)
+            *result = std::move(opened);
+        return {};
+    }
+    return LoadOpened(fd, st, path, result, limits);
+}
+
+Picture PictureCache::Load(const FolderHandle& folder, const std::string& name, Result* result,
+                           const PictureLimits& limits)
+{
+    int fd = -1;
+    struct stat st;
+    if (Result opened = OpenRegularFileBeneath(folder, name, fd, &st); !opened.ok()) {
+        if (result)
+            *result = std::move(opened);
+        return {};
+    }
+    return LoadOpened(fd, st, folder.path() + name, result, limits);
+}
+
+// The file is opened on every use and known by what the open file is, not
+// by its name: a file changed since it was decoded has another identity and
+// is read again, and the identity describes exactly the bytes read, even
+// when the name is given to another file meanwhile.
+Picture PictureCache::LoadOpened(int fd, const struct stat& st, const std::string& path, Result* result,
+                                 const PictureLimits& limits)
+{
     const auto report = [&](Result value) {
         if (result)
             *result = std::move(value);
     };
     Picture picture;
-    // The name is looked up on every use: a file changed since it was
-    // decoded has another identity, and is read again.
-    struct stat st;
-    if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        Find(IdentityOf(st), picture)) {
+    const FileIdentity identity = IdentityOf(st);
+    if (Find(identity, picture)) {
+        ::close(fd);
         report(Result());
         return picture;
     }
     std::string bytes;
-    FileIdentity identity;
-    if (Result read = ReadWithIdentity(path, limits.maxFileBytes, bytes, identity); !read.ok()) {
+    Result read = ReadOpenFile(fd, static_cast<size_t>(st.st_size), limits.maxFileBytes, bytes, path);
+    ::close(fd);
+    if (!read.ok()) {
         report(std::move(read));
         return picture;
     }

@@ -2,8 +2,10 @@
 // squares, or in many positions of a batch, is decoded once.
 #pragma once
 
+#include "base/Beneath.h"
 #include "picture/Picture.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -50,6 +52,10 @@ public:
     // when it cannot be read or decoded within limits; result says why).
     // Failures are not kept: a file that failed is tried again next time.
     Picture Load(const std::string& path, Result* result = nullptr, const PictureLimits& limits = {});
+    // The same for a name beneath folder, opened as OpenRegularFileBeneath
+    // opens it: a name that leads outside the folder gives nothing.
+    Picture Load(const FolderHandle& folder, const std::string& name, Result* result = nullptr,
+                 const PictureLimits& limits = {});
 
     // How many times a file was decoded, and the bytes held now: for tests
     // and benchmarks.
@@ -63,6 +69,10 @@ private:
         std::list<FileIdentity>::iterator use; // its place in m_recent
     };
 
+    // The picture in the regular file open at fd (st: its status); fd is
+    // closed.
+    Picture LoadOpened(int fd, const struct stat& st, const std::string& path, Result* result,
+                       const PictureLimits& limits);
     bool Find(const FileIdentity& identity, Picture& picture);
     void Keep(const FileIdentity& identity, const Picture& picture);
 

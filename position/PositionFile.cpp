@@ -2,6 +2,7 @@
 #include "position/PositionFile.h"
 
 #include "base/SafeFile.h"
+#include "base/TextDecoding.h"
 #include "board/BoardGrid.h"
 
 #include <iconv.h>
@@ -132,7 +133,8 @@ bool EncodeCp932(const Converter& toCp932, std::string_view name, std::string& o
 }
 
 // The bytes of the text that a reader takes: everything before the first
-// 0x1A, and of that no more than the first 81 lines.
+// 0x1A, and of that no more than the first 81 lines. A line too long, or one
+// holding a NUL byte, fails the whole text, naming the first such line.
 struct SplitResult {
     Result result;
     std::vector<std::string_view> lines;
@@ -148,11 +150,17 @@ SplitResult SplitLines(std::string_view text)
         size_t end = lf == std::string_view::npos ? text.size() : lf;
         if (lf != std::string_view::npos && end > pos && text[end - 1] == '\r')
             --end;
+        const int number = static_cast<int>(result.lines.size()) + 1;
         if (end - pos > kMaxPositionLineBytes) {
-            result.result = Result::Failure(Result::Code::LineTooLong, {}, static_cast<int>(result.lines.size()) + 1);
+            result.result = Result::Failure(Result::Code::LineTooLong, {}, number);
             return result;
         }
-        result.lines.push_back(text.substr(pos, end - pos));
+        const std::string_view line = text.substr(pos, end - pos);
+        if (Result nul = RefuseNulByte(line, number); !nul.ok()) {
+            result.result = std::move(nul);
+            return result;
+        }
+        result.lines.push_back(line);
         pos = lf == std::string_view::npos ? text.size() : lf + 1;
     }
     return result;
@@ -211,13 +219,20 @@ Result ReadPositionText(const std::string& path, std::string& text)
 
 Result ParsePosition(const std::string& bytes, std::vector<std::string>& names)
 {
-    const SplitResult split = SplitLines(bytes);
+    std::string_view text = bytes;
+    TextMark mark = TextMark::None;
+    if (Result marked = TakeTextMark(text, mark); !marked.ok())
+        return marked;
+    const SplitResult split = SplitLines(text);
     if (!split.result.ok())
         return split.result;
 
+    // A file that says it is UTF-8 is taken at its word, stray bytes and all.
     bool utf8 = true;
-    for (const std::string_view line : split.lines)
-        utf8 = utf8 && IsValidUtf8(line);
+    if (mark != TextMark::Utf8) {
+        for (const std::string_view line : split.lines)
+            utf8 = utf8 && IsValidUtf8(line);
+    }
 
     std::vector<std::string> decoded(kLineCount);
     if (utf8) {
@@ -280,26 +295,42 @@ Result ReadPositionFile(const std::string& path, std::vector<std::string>& names
     return result;
 }
 
-Result WritePositionFile(const std::string& path, const std::vector<std::string>& names)
+Result CheckPositionNames(const std::vector<std::string>& names, std::string* bytes)
 {
-    const auto unreadable = [&path](size_t index) {
-        return Result::Failure(Result::Code::NameUnreadable, path, static_cast<int>(index) + 1);
+    const auto unreadable = [](size_t index) {
+        return Result::Failure(Result::Code::NameUnreadable, {}, static_cast<int>(index) + 1);
     };
     // A name the reader would not give back whole is refused rather than
     // written: a line feed would split it and shift every later cell, a
-    // 0x1A would end the text there, and an over-long line fails the load.
+    // 0x1A would end the text there, a NUL fails the load, and an
+    // over-long line fails it too. A first name that begins like a
+    // byte-order mark (U+FEFF, say, which Windows tools add unseen) would
+    // lose those bytes on loading, or fail it.
     for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i].find('\n') != std::string::npos || names[i].find(kEndOfText) != std::string::npos)
+        const std::string& name = names[i];
+        if (name.find_first_of(std::string_view("\n\x1a\0", 3)) != std::string::npos)
             return unreadable(i);
     }
-    const std::string bytes = EncodePosition(names);
+    if (!names.empty() && StartsWithTextMark(names.front()))
+        return unreadable(0);
+    std::string encoded = EncodePosition(names);
     // Measured as written: a name may take fewer bytes in CP932 than here.
     size_t line = 0;
-    for (size_t start = 0; start < bytes.size(); ++line) {
-        const size_t end = bytes.find('\n', start);
+    for (size_t start = 0; start < encoded.size(); ++line) {
+        const size_t end = encoded.find('\n', start);
         if (end - start - 1 > kMaxPositionLineBytes) // the line less its CR
             return unreadable(line);
         start = end + 1;
     }
+    if (bytes)
+        *bytes = std::move(encoded);
+    return {};
+}
+
+Result WritePositionFile(const std::string& path, const std::vector<std::string>& names)
+{
+    std::string bytes;
+    if (Result checked = CheckPositionNames(names, &bytes); !checked.ok())
+        return checked.SetPath(path);
     return ReplaceFileAtomically(path, bytes);
 }

@@ -10,16 +10,20 @@ inline constexpr size_t kMaxPositionLineBytes = 64 * 1024;
 
 enum class PositionEncoding { Utf8, Cp932 };
 
-// Decodes a position file's bytes into exactly 81 names (row-major). Lines
+// Decodes a position file's bytes into exactly 81 names (row-major). The
+// first bytes are looked at as for every text file (see TakeTextMark): a
+// UTF-8 mark is dropped and makes the text UTF-8, a UTF-16 mark fails with
+// Utf16. Lines
 // end at LF; a CR directly before the LF is dropped, a lone CR stays in the
 // name. A 0x1A byte ends the text; a last line without an ending counts;
 // missing lines give empty names and lines after the 81st are ignored. A
-// text that is valid UTF-8 is taken as UTF-8, any other as CP932, keeping
-// bytes that are not valid CP932 as they stand. Only the lines that are used
-// count: a line after the 81st may be of any length or encoding. A line is
-// too long when its name (without the line end) exceeds
-// kMaxPositionLineBytes; then the result is LineTooLong, naming the first
-// such line, and names are left untouched.
+// text without a mark that is valid UTF-8 is taken as UTF-8, any other as
+// CP932, keeping bytes that are not valid CP932 as they stand. Only the lines
+// that are used count: a line after the 81st may be of any length or
+// encoding, or hold NUL bytes. A line is too long when its name (without the
+// line end) exceeds kMaxPositionLineBytes; then the result is LineTooLong,
+// naming the first such line. A used line holding a NUL byte fails with
+// NulByte, naming it. On any failure names are left untouched.
 Result ParsePosition(const std::string& bytes, std::vector<std::string>& names);
 
 // The bytes of a position file for these 81 names: each name, then CR LF.
@@ -31,13 +35,20 @@ std::string EncodePosition(const std::vector<std::string>& names, PositionEncodi
 
 // Reads the whole file and decodes it; the names are only touched on success.
 // Fails for a missing or unreadable file, a directory, a FIFO or a device, a
-// read error, and a line longer than 64 KiB (LineTooLong, naming the line).
+// read error, and whatever ParsePosition refuses (a line longer than 64 KiB,
+// UTF-16, a NUL byte).
 // Reads no further than the 81st line, so a huge file is fine when its first
 // 81 lines are. A failure names path.
 Result ReadPositionFile(const std::string& path, std::vector<std::string>& names);
 
+// Whether these names can be saved and read back as they are: NameUnreadable
+// naming the line of the first that could not (one holding a line feed,
+// 0x1A or NUL, one longer than a line may be, or a first name beginning
+// with what a reader takes for a byte-order mark, such as U+FEFF). On
+// success, bytes (when given) receives what EncodePosition makes of them.
+Result CheckPositionNames(const std::vector<std::string>& names, std::string* bytes = nullptr);
+
 // Writes atomically (see ReplaceFileAtomically); on any failure the old file
-// is left as it was. A name that could not be read back whole (one holding a
-// line feed or 0x1A, or longer than a line may be) fails with NameUnreadable,
-// naming its line, before anything is written.
+// is left as it was. Names that CheckPositionNames refuses fail with its
+// result, naming path, before anything is written.
 Result WritePositionFile(const std::string& path, const std::vector<std::string>& names);

@@ -285,6 +285,9 @@ int main(int argc, char** argv)
         ComputeAppDir();
         options.dir = g_appDir;
     }
+    // Before any worker starts: a run stopped by Ctrl+C or kill leaves no
+    // temporary file behind.
+    RemoveTemporariesOnSignals();
     const RunMap map = LoadRunMap(options);
     if (options.to != RenderTo::Diagram) {
         const bool allPrinted = PrintPositions(options, map);

@@ -80,7 +80,9 @@ private:
     bool m_mounted = false;
 };
 
-enum class Writer { PositionSave, NumberedDiagram, DiagramReplace, DiagramNew };
+// The exclusive writers also as they write where the file system cannot make
+// a file without a name: through a named temporary.
+enum class Writer { PositionSave, NumberedDiagram, DiagramReplace, DiagramNew, NumberedDiagramNamed, DiagramNewNamed };
 
 // The name each writer aims at, and the file that is there before it runs.
 std::string TargetName(Writer writer)
@@ -89,6 +91,7 @@ std::string TargetName(Writer writer)
     case Writer::PositionSave:
         return "局面.txt";
     case Writer::NumberedDiagram:
+    case Writer::NumberedDiagramNamed:
         return "vesk0001.png"; // vesk0000.png is taken
     default:
         return "out.png";
@@ -101,10 +104,12 @@ Result RunWriter(Writer writer, const std::string& dir)
     case Writer::PositionSave:
         return WritePositionFile(dir + TargetName(writer), SampleNames());
     case Writer::NumberedDiagram:
+    case Writer::NumberedDiagramNamed:
         return WriteDiagram(dir, Sample());
     case Writer::DiagramReplace:
         return WriteDiagramTo(dir + TargetName(writer), Sample(), true);
     case Writer::DiagramNew:
+    case Writer::DiagramNewNamed:
         return WriteDiagramTo(dir + TargetName(writer), Sample(), false);
     }
     return Result::SystemError(ENOSYS);
@@ -153,6 +158,8 @@ void TestFaultInjection::writeUnderFault_data()
         {"numbered diagram", Writer::NumberedDiagram},
         {"diagram replacing a file", Writer::DiagramReplace},
         {"diagram under a new name", Writer::DiagramNew},
+        {"numbered diagram, no O_TMPFILE", Writer::NumberedDiagramNamed},
+        {"diagram under a new name, no O_TMPFILE", Writer::DiagramNewNamed},
     };
     for (const auto& w : writers) {
         QTest::addRow("%s: read-only folder", w.name) << w.writer << "read-only" << EROFS << "";
@@ -172,6 +179,8 @@ void TestFaultInjection::writeUnderFault_data()
     QTest::newRow("diagram under a new name: dangling link") << Writer::DiagramNew << "dangling" << EEXIST << "";
     QTest::newRow("diagram under a new name: name taken while writing")
         << Writer::DiagramNew << "taken" << EEXIST << "";
+    QTest::newRow("diagram under a new name, no O_TMPFILE: name taken while writing")
+        << Writer::DiagramNewNamed << "taken" << EEXIST << "";
 }
 
 void TestFaultInjection::writeUnderFault()
@@ -187,7 +196,8 @@ void TestFaultInjection::writeUnderFault()
         return;
     const std::string target = folder.path + TargetName(writer);
     // The file that must survive: the one being replaced, or a neighbour.
-    std::string old = folder.path + (writer == Writer::NumberedDiagram ? "vesk0000.png" : "keep");
+    const bool numbered = writer == Writer::NumberedDiagram || writer == Writer::NumberedDiagramNamed;
+    std::string old = folder.path + (numbered ? "vesk0000.png" : "keep");
     if (writer == Writer::PositionSave || writer == Writer::DiagramReplace)
         old = target;
     if (fault == "folder" || fault == "dangling")
@@ -196,14 +206,15 @@ void TestFaultInjection::writeUnderFault()
 
     // Where no real mount is at hand the first write fails instead.
     InjectedCalls calls;
+    calls.refuseTmpfile = writer == Writer::NumberedDiagramNamed || writer == Writer::DiagramNewNamed;
     if (fault == "folder") {
         QVERIFY(::mkdir(target.c_str(), 0755) == 0);
     } else if (fault == "dangling") {
         QVERIFY(::symlink("elsewhere", target.c_str()) == 0);
     } else if (fault == "taken") {
-        calls.onLink = [](const char* from, const char* to) {
+        calls.onLink = [](const char* from, const char* to, int flags) {
             WriteFile(to, "the other copy's");
-            return ::link(from, to);
+            return ::linkat(AT_FDCWD, from, AT_FDCWD, to, flags);
         };
     } else if (g_canMount) {
         if (fault == "read-only")

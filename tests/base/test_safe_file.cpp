@@ -5,11 +5,13 @@
 
 #include <QtTest>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 using namespace file_test;
 
@@ -22,7 +24,119 @@ struct Folder {
 
 const std::string kNewContent = "new content that takes several short writes\n";
 
+// 255 bytes, the most a file name may have: 85 characters of 3 bytes.
+std::string LongestName()
+{
+    std::string name;
+    for (int i = 0; i < 85; ++i)
+        name += "駒";
+    return name;
+}
+
+// The writers that leave a temporary file while they work.
+enum class Writer {
+    Replace, // ReplaceFileAtomically: always a named temporary
+    StageNamed, // StagedFile where the file system refuses O_TMPFILE
+    StageUnnamed, // StagedFile with O_TMPFILE: no name at all
+};
+
+bool IsTemporaryName(const QString& name)
+{
+    static const QRegularExpression pattern("^\\.zlv-[0-9a-f]{12}\\.tmp$");
+    return pattern.match(name).hasMatch();
+}
+
+// Writes, and stops for good in the middle of its first write: the state a
+// process is in when it is killed or interrupted while writing. Says so on
+// ready first, so that the test acts only once the file exists.
+class StallingCalls : public FileSystemCalls {
+public:
+    explicit StallingCalls(int ready, bool refuseTmpfile)
+        : m_ready(ready)
+        , m_refuseTmpfile(refuseTmpfile)
+    {
+    }
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        if (m_refuseTmpfile && (flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return FileSystemCalls::open(path, flags, mode);
+    }
+    ssize_t write(int, const void*, size_t) override
+    {
+        const char byte = 'w';
+        (void)::write(m_ready, &byte, 1);
+        for (;;)
+            ::pause();
+    }
+
+private:
+    int m_ready;
+    bool m_refuseTmpfile;
+};
+
+// A child process, killed when the test is done with it, failed or not.
+struct Child {
+    pid_t pid = -1;
+    ~Child()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // Waits for it to end; its wait status.
+    int Wait()
+    {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid)
+            pid = -1;
+        return status;
+    }
+};
+
+// A child process that runs writer into folder and stalls in its first
+// write; returns once the writer's file exists. With handleSignals the child
+// first asks for its temporaries to be removed on SIGINT, SIGTERM and SIGHUP;
+// with ignoreHangUp it starts with SIGHUP ignored, as under nohup.
+pid_t StartStalledWriter(const std::string& folder, Writer writer, bool handleSignals, bool ignoreHangUp = false)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        // As a process starts from a shell; the test may itself have been
+        // started with some of them ignored.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, SIG_DFL);
+        if (ignoreHangUp)
+            std::signal(SIGHUP, SIG_IGN);
+        if (handleSignals)
+            RemoveTemporariesOnSignals();
+        StallingCalls calls(pipeFds[1], writer == Writer::StageNamed);
+        ScopedFileSystemCalls scope(calls);
+        if (writer == Writer::Replace) {
+            (void)ReplaceFileAtomically(folder + "target.txt", kNewContent);
+        } else {
+            StagedFile staged;
+            (void)staged.Stage(folder + "target.txt", kNewContent);
+        }
+        ::_exit(0); // never reached: the write does not return
+    }
+    ::close(pipeFds[1]);
+    char byte = 0;
+    const bool ready = child > 0 && ::read(pipeFds[0], &byte, 1) == 1;
+    ::close(pipeFds[0]);
+    return ready ? child : -1;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Writer)
 
 class TestSafeFile : public QObject {
     Q_OBJECT
@@ -39,6 +153,14 @@ private slots:
     void createPublishesCompleteFileOrNothing();
     void readRegularFile_data();
     void readRegularFile();
+    void longestNamesAreWritten_data();
+    void longestNamesAreWritten();
+    void stagedFileIsNamedOnlyWhenPublished_data();
+    void stagedFileIsNamedOnlyWhenPublished();
+    void staleTemporariesAreRemovedByTheNextWriter_data();
+    void staleTemporariesAreRemovedByTheNextWriter();
+    void signalsLeaveNoTemporary_data();
+    void signalsLeaveNoTemporary();
 };
 
 void TestSafeFile::replaceFailureKeepsOldFile_data()
@@ -241,6 +363,170 @@ void TestSafeFile::readRegularFile()
         expected.SetPath(path);
     QCOMPARE(ReadRegularFile(path, limit, contents), expected);
     QCOMPARE(contents, expected.ok() ? std::string(limit, 'x') : std::string());
+}
+
+// The temporary name does not grow with the target's, so a name of the
+// greatest legal length is written whichever way it is written.
+void TestSafeFile::longestNamesAreWritten_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("exclusive create, file without a name") << "create";
+    QTest::newRow("exclusive create, named temporary (no O_TMPFILE)") << "create-named";
+    QTest::newRow("replace, nothing there yet") << "replace-new";
+    QTest::newRow("replace an existing file") << "replace-old";
+}
+
+void TestSafeFile::longestNamesAreWritten()
+{
+    QFETCH(QString, how);
+    Folder folder;
+    const std::string name = LongestName();
+    QCOMPARE(name.size(), size_t(255));
+    const std::string target = folder.path + name;
+    if (how == "replace-old")
+        WriteFile(target, "old");
+    InjectedCalls calls;
+    calls.refuseTmpfile = how == "create-named";
+    ScopedFileSystemCalls scope(calls);
+    const Result result = how.startsWith("create") ? CreateFileExclusively(target, kNewContent)
+                                                   : ReplaceFileAtomically(target, kNewContent);
+    QCOMPARE(result, Result());
+    QCOMPARE(ReadFile(target), kNewContent);
+    QCOMPARE(FolderEntries(folder.path), QStringList{QString::fromStdString(name)});
+}
+
+void TestSafeFile::stagedFileIsNamedOnlyWhenPublished_data()
+{
+    QTest::addColumn<bool>("refuseTmpfile");
+    QTest::newRow("with O_TMPFILE: no name at all while staged") << false;
+    QTest::newRow("without O_TMPFILE: one short hidden name, locked") << true;
+}
+
+void TestSafeFile::stagedFileIsNamedOnlyWhenPublished()
+{
+    QFETCH(bool, refuseTmpfile);
+    Folder folder;
+    InjectedCalls calls;
+    calls.refuseTmpfile = refuseTmpfile;
+    ScopedFileSystemCalls scope(calls);
+    QStringList published;
+    for (const StagedFile::Sync sync : {StagedFile::Sync::Now, StagedFile::Sync::Later}) {
+        StagedFile staged;
+        QCOMPARE(staged.Stage(folder.path + "vesk.png", kNewContent, sync), Result());
+        QStringList entries = FolderEntries(folder.path);
+        for (const QString& name : published)
+            entries.removeOne(name);
+        if (!refuseTmpfile) {
+            QCOMPARE(entries, QStringList());
+        } else {
+            QCOMPARE(entries.size(), 1);
+            QVERIFY2(IsTemporaryName(entries[0]), qPrintable(entries[0]));
+            // Held by its writer: no one else may take the lock, so no one
+            // cleaning the folder removes it.
+            const int fd = ::open((folder.path + entries[0].toStdString()).c_str(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
+            QCOMPARE(errno, EWOULDBLOCK);
+            ::close(fd);
+        }
+        published << (sync == StagedFile::Sync::Now ? "now.png" : "later.png");
+        QCOMPARE(staged.PublishAs(folder.path + published.back().toStdString()), Result());
+    }
+    QCOMPARE(FolderEntries(folder.path), (QStringList{"later.png", "now.png"}));
+    QCOMPARE(ReadFile(folder.path + "later.png"), kNewContent);
+
+    // One that is never published leaves nothing.
+    {
+        StagedFile staged;
+        QCOMPARE(staged.Stage(folder.path + "vesk.png", kNewContent, StagedFile::Sync::Later), Result());
+    }
+    QCOMPARE(FolderEntries(folder.path), (QStringList{"later.png", "now.png"}));
+}
+
+void TestSafeFile::staleTemporariesAreRemovedByTheNextWriter_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<bool>("killed"); // else the writer is still running
+    QTest::newRow("replace, killed: removed") << Writer::Replace << true;
+    QTest::newRow("staged without O_TMPFILE, killed: removed") << Writer::StageNamed << true;
+    QTest::newRow("replace, still running: kept") << Writer::Replace << false;
+    QTest::newRow("staged without O_TMPFILE, still running: kept") << Writer::StageNamed << false;
+}
+
+void TestSafeFile::staleTemporariesAreRemovedByTheNextWriter()
+{
+    QFETCH(Writer, writer);
+    QFETCH(bool, killed);
+    Folder folder;
+    WriteFile(folder.path + "target.txt", "old");
+    // Names like ours but not ours, which no run may touch.
+    const QStringList others = {".vesk.png.0123456789ab.tmp", ".zlv-0123456789AB.tmp", ".zlv-0123.tmp",
+                                "zlv-0123456789ab.tmp"};
+    for (const QString& other : others)
+        WriteFile(folder.path + other.toStdString(), "not ours");
+    QVERIFY(::mkdir((folder.path + ".zlv-00000000000d.tmp").c_str(), 0755) == 0);
+    QVERIFY(::symlink("target.txt", (folder.path + ".zlv-00000000000e.tmp").c_str()) == 0);
+    const QStringList before = FolderEntries(folder.path);
+
+    Child child{StartStalledWriter(folder.path, writer, false)};
+    QVERIFY(child.pid > 0);
+    if (killed) {
+        QCOMPARE(::kill(child.pid, SIGKILL), 0);
+        child.Wait();
+    }
+    QStringList left = FolderEntries(folder.path);
+    for (const QString& name : before)
+        left.removeOne(name);
+    QCOMPARE(left.size(), 1); // the writer's temporary, left by it or still in use
+    QVERIFY2(IsTemporaryName(left[0]), qPrintable(left[0]));
+
+    // The next run to write into the folder.
+    QCOMPARE(CreateFileExclusively(folder.path + "next.png", "next"), Result());
+    QStringList expected = before;
+    expected << "next.png";
+    if (!killed)
+        expected << left[0];
+    expected.sort();
+    QCOMPARE(FolderEntries(folder.path), expected);
+    QCOMPARE(ReadFile(folder.path + "target.txt"), std::string("old"));
+}
+
+void TestSafeFile::signalsLeaveNoTemporary_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("ignoreHangUp"); // started under nohup: SIGHUP, then SIGTERM
+
+    QTest::newRow("replace, SIGINT") << Writer::Replace << SIGINT << false;
+    QTest::newRow("replace, SIGTERM") << Writer::Replace << SIGTERM << false;
+    QTest::newRow("replace, SIGHUP") << Writer::Replace << SIGHUP << false;
+    QTest::newRow("staged without O_TMPFILE, SIGINT") << Writer::StageNamed << SIGINT << false;
+    QTest::newRow("staged without O_TMPFILE, SIGTERM") << Writer::StageNamed << SIGTERM << false;
+    QTest::newRow("staged with O_TMPFILE, SIGTERM") << Writer::StageUnnamed << SIGTERM << false;
+    QTest::newRow("nohup: SIGHUP stays ignored, SIGTERM ends it") << Writer::Replace << SIGTERM << true;
+}
+
+void TestSafeFile::signalsLeaveNoTemporary()
+{
+    QFETCH(Writer, writer);
+    QFETCH(int, signal);
+    QFETCH(bool, ignoreHangUp);
+    Folder folder;
+    WriteFile(folder.path + "target.txt", "old");
+
+    Child child{StartStalledWriter(folder.path, writer, true, ignoreHangUp)};
+    QVERIFY(child.pid > 0);
+    // While it writes: a named temporary, or no name at all.
+    QCOMPARE(FolderEntries(folder.path).size(), writer == Writer::StageUnnamed ? 1 : 2);
+    if (ignoreHangUp)
+        QCOMPARE(::kill(child.pid, SIGHUP), 0); // pending before SIGTERM: were it taken, it would end the child
+    QCOMPARE(::kill(child.pid, signal), 0);
+    const int status = child.Wait();
+    // Ended as the signal ends a process, so its parent sees why.
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signal);
+    QCOMPARE(FolderEntries(folder.path), QStringList{"target.txt"});
+    QCOMPARE(ReadFile(folder.path + "target.txt"), std::string("old"));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -85,13 +85,18 @@ void TestBitmapCatalog::badInputZoo()
     QVERIFY(::symlink("loop.png", (folder.image + "loop.png").c_str()) == 0);
     QVERIFY(::symlink("missing.png", (folder.image + "dangling.png").c_str()) == 0);
     QVERIFY(::symlink(kBlankPieceName.c_str(), (folder.image + "link.png").c_str()) == 0);
+    // Real pictures, reached only by links that lead outside the folder: the
+    // diagram would refuse them, so no button may show them.
+    file_test::WriteFile(folder.app + "outside.png", PngBytes(12, 12).toStdString());
+    QVERIFY(::symlink("../outside.png", (folder.image + "escape.png").c_str()) == 0);
+    QVERIFY(::symlink((folder.image + kBlankPieceName).c_str(), (folder.image + "absolute.png").c_str()) == 0);
 
     // A FIFO without a writer must not block this.
     const BitmapCatalog catalog = BuildCatalog(folder.app);
 
-    std::vector<std::string> expected = {kBlankPieceName, kJapaneseName,   kNotUtf8Name,   "notes.txt",
-                                         "empty.png",     "truncated.png", "huge.png",     "unreadable.png",
-                                         "pipe.png",      "loop.png",      "dangling.png", "link.png"};
+    std::vector<std::string> expected = {kBlankPieceName, kJapaneseName, kNotUtf8Name,     "notes.txt",   "empty.png",
+                                         "truncated.png", "huge.png",    "unreadable.png", "pipe.png",    "loop.png",
+                                         "dangling.png",  "link.png",    "escape.png",     "absolute.png"};
     std::sort(expected.begin(), expected.end());
     QCOMPARE(Keys(catalog), expected);
     for (const auto& [key, bitmap] : catalog)
@@ -111,8 +116,8 @@ void TestBitmapCatalog::badInputZoo()
         QCOMPARE(picture->size(), size);
     }
 
-    for (const char* bad :
-         {"notes.txt", "empty.png", "truncated.png", "huge.png", "pipe.png", "loop.png", "dangling.png"})
+    for (const char* bad : {"notes.txt", "empty.png", "truncated.png", "huge.png", "pipe.png", "loop.png",
+                            "dangling.png", "escape.png", "absolute.png"})
         QVERIFY2(!LookupBitmap(catalog, bad), bad);
     // Permission bits do not stop root from reading.
     if (::geteuid() != 0)

@@ -104,7 +104,9 @@ void TestImageDirectory::realEntryKinds_data()
     QTest::addColumn<bool>("listed");
     QTest::newRow("regular file") << "file" << true;
     QTest::newRow("sub-folder ends the listing") << "dir" << false;
-    QTest::newRow("link to a folder counts as a folder") << "link-to-dir" << false;
+    QTest::newRow("link to a folder inside counts as a folder") << "link-to-dir" << false;
+    // Nothing is ever opened through it, as through a dangling link.
+    QTest::newRow("link to a folder outside counts as a file") << "link-to-outside-dir" << true;
     QTest::newRow("link to a file counts as a file") << "link-to-file" << true;
     QTest::newRow("dangling link counts as a file") << "dangling" << true;
     QTest::newRow("link to itself counts as a file") << "self-loop" << true;
@@ -126,6 +128,8 @@ void TestImageDirectory::realEntryKinds()
     } else if (kind == "dir") {
         QVERIFY(::mkdir(entry.c_str(), 0755) == 0);
     } else if (kind == "link-to-dir") {
+        QVERIFY(::symlink(".", entry.c_str()) == 0); // the image folder itself
+    } else if (kind == "link-to-outside-dir") {
         QVERIFY(::symlink(app.c_str(), entry.c_str()) == 0);
     } else if (kind == "link-to-file") {
         WriteFile(app + "target", "x");

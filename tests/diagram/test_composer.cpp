@@ -1,6 +1,7 @@
 // Composing the diagram: pixel-exact placement, overlap, clipping, the board
 // showing through wherever no picture could be loaded, and piece names that
 // must not reach outside the image folder.
+#include "board/BitmapCatalog.h"
 #include "diagram/Composer.h"
 #include "support/DiagramReference.h"
 #include "support/ResultTestSupport.h"
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 
 using image_test::DrawnPiece;
 using image_test::ExpectedDiagram;
@@ -95,6 +97,9 @@ private slots:
     void picturesAreReadAfreshEachRun();
     void piecePicturePath_data();
     void piecePicturePath();
+    void linksInTheImageFolder_data();
+    void linksInTheImageFolder();
+    void catalogueShowsWhatTheDiagramDraws();
 };
 
 void TestComposer::composesPixelExactly_data()
@@ -268,6 +273,112 @@ void TestComposer::piecePicturePath()
     QFETCH(bool, allowed);
     const std::string path = PiecePicturePath("/app/", name.toStdString());
     QCOMPARE(QByteArray::fromStdString(path), allowed ? "/app/image/" + name : QByteArray());
+}
+
+namespace {
+
+// Symbolic links in and around an image folder, and real pictures beside it
+// for a name that escapes to find, so that drawing nothing proves the name
+// was refused rather than the file missing:
+//   image/small.png, image/sub/deep.png
+//   image/alias.png -> small.png           stays inside
+//   image/inner -> sub                     stays inside
+//   image/link -> ../elsewhere/folder      leads out (elsewhere/folder/x.png)
+//   image/out.png -> ../outside.png        leads out
+//   elsewhere/secret.png                   what link/../secret.png would reach
+void LayLinkedFolder(const QString& app, bool withSubFolders)
+{
+    WritePng(app + "board.png", Pattern(122, 120, 9));
+    WritePng(app + "image/small.png", Pieces().at("small.png"));
+    WritePng(app + "outside.png", Pieces().at("outside.png"));
+    WritePng(app + "elsewhere/secret.png", Pieces().at("outside.png"));
+    WritePng(app + "elsewhere/folder/x.png", Pieces().at("outside.png"));
+    QVERIFY(QFile::link("small.png", app + "image/alias.png"));
+    QVERIFY(QFile::link("../elsewhere/folder", app + "image/link"));
+    QVERIFY(QFile::link("../outside.png", app + "image/out.png"));
+    if (withSubFolders) {
+        WritePng(app + "image/sub/deep.png", Pieces().at("sub/deep.png"));
+        QVERIFY(QFile::link("sub", app + "image/inner"));
+    }
+}
+
+} // namespace
+
+// Links the user put in the image folder are followed while they stay inside
+// it, and never out of it, with or without '..', through the cache or not,
+// by the kernel or by the walk.
+void TestComposer::linksInTheImageFolder_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("walk");
+    QTest::addColumn<bool>("imageIsALink"); // image itself a link to the real folder
+    QTest::newRow("read afresh") << false << false << false;
+    QTest::newRow("through the cache") << true << false << false;
+    QTest::newRow("read afresh, by the walk") << false << true << false;
+    QTest::newRow("through the cache, by the walk") << true << true << false;
+    QTest::newRow("image itself a link to the folder") << false << false << true;
+}
+
+void TestComposer::linksInTheImageFolder()
+{
+    QFETCH(bool, cached);
+    QFETCH(bool, walk);
+    QFETCH(bool, imageIsALink);
+    QTemporaryDir dir;
+    const QString app = dir.path() + "/";
+    LayLinkedFolder(app, true);
+    if (imageIsALink) {
+        QVERIFY(QDir().rename(app + "image", app + "real-image"));
+        QVERIFY(QFile::link("real-image", app + "image"));
+    }
+    const Placements placements = {
+        {0, 0, "link/../secret.png", ""}, // passes the textual '..' check
+        {1, 0, "link/x.png", ""},
+        {2, 0, "out.png", ""},
+        {3, 0, "alias.png", "small.png"},
+        {4, 0, "inner/deep.png", "sub/deep.png"},
+        {5, 0, "inner/../small.png", "small.png"},
+        {6, 0, "small.png", "small.png"},
+    };
+    BoardGrid grid = EmptyBoard();
+    for (const Placement& p : placements)
+        grid[p.column][p.row] = p.name.toStdString();
+
+    std::optional<ScopedBeneathWalk> forced;
+    if (walk)
+        forced.emplace();
+    PictureCache cache;
+    QImage diagram;
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram, cached ? &cache : nullptr), Result());
+    const QString difference = FirstDifference(diagram, Expected(app, placements));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    if (cached) // the board, deep.png, and small.png once under its three names
+        QCOMPARE(cache.decodeCount(), size_t(3));
+}
+
+// No square button may show a picture that the diagram would refuse, nor
+// miss one it would draw: for every name the catalogue holds, it has a
+// picture exactly when the diagram draws one for that name.
+void TestComposer::catalogueShowsWhatTheDiagramDraws()
+{
+    QTemporaryDir dir;
+    const QString app = dir.path() + "/";
+    // No sub-folder: the first one would end the listing, in readdir order.
+    LayLinkedFolder(app, false);
+    QVERIFY(QFile::link(app + "image/small.png", app + "image/absolute.png"));
+    const BitmapCatalog catalog = BuildCatalog(app.toStdString());
+    QCOMPARE(catalog.size(), size_t(5));
+    QImage bare;
+    QCOMPARE(ComposeDiagram(app.toStdString(), EmptyBoard(), bare), Result());
+    for (const auto& [name, bitmap] : catalog) {
+        BoardGrid grid = EmptyBoard();
+        grid[0][0] = name;
+        QImage diagram;
+        QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram), Result());
+        const bool drawn = diagram != bare;
+        QVERIFY2(drawn == (LookupBitmap(catalog, name) != nullptr), name.c_str());
+        QCOMPARE(drawn, name == "small.png" || name == "alias.png");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestComposer)

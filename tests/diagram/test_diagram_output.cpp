@@ -168,13 +168,13 @@ void TestDiagramOutput::nameTakenBetweenSearchAndWriteIsLeftAlone()
     Touch(base + "vesk0000.png", "first");
     InjectedCalls calls;
     int links = 0;
-    calls.onLink = [&](const char* from, const char* to) {
+    calls.onLink = [&](const char* from, const char* to, int flags) {
         if (links++ == 0) {
             QFile other(QString::fromUtf8(to));
             if (other.open(QIODevice::NewOnly))
                 other.write("the other copy's");
         }
-        return ::link(from, to);
+        return ::linkat(AT_FDCWD, from, AT_FDCWD, to, flags);
     };
     ScopedFileSystemCalls scope(calls);
 
@@ -216,23 +216,29 @@ void TestDiagramOutput::failedWriteLeavesNothing_data()
 {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("refuseTmpfile"); // a file system without O_TMPFILE: a named temporary
 
-    QTest::newRow("disk full while writing") << "write" << ENOSPC;
-    QTest::newRow("sync fails") << "fsync" << EIO;
-    QTest::newRow("close reports a delayed write error") << "close" << EDQUOT;
-    QTest::newRow("linking into place fails") << "link" << EIO;
+    for (const bool refuseTmpfile : {false, true}) {
+        const char* how = refuseTmpfile ? "named temporary" : "file without a name";
+        QTest::addRow("%s: disk full while writing", how) << "write" << ENOSPC << refuseTmpfile;
+        QTest::addRow("%s: sync fails", how) << "fsync" << EIO << refuseTmpfile;
+        QTest::addRow("%s: close reports a delayed write error", how) << "close" << EDQUOT << refuseTmpfile;
+        QTest::addRow("%s: linking into place fails", how) << "link" << EIO << refuseTmpfile;
+    }
 }
 
 void TestDiagramOutput::failedWriteLeavesNothing()
 {
     QFETCH(QString, failing);
     QFETCH(int, error);
+    QFETCH(bool, refuseTmpfile);
 
     QTemporaryDir dir;
     const QString base = dir.path() + "/";
     InjectedCalls calls;
     calls.failing = failing.toUtf8();
     calls.error = error;
+    calls.refuseTmpfile = refuseTmpfile;
     {
         ScopedFileSystemCalls scope(calls);
         const Result result = WriteDiagram(base.toStdString(), Sample());

@@ -98,6 +98,7 @@ private slots:
     void loadRefusesWhatIsNotAFile();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void longestFileNameIsSaved();
     void unreadableNamesAreNotSaved_data();
     void unreadableNamesAreNotSaved();
 };
@@ -147,6 +148,37 @@ void TestPositionFile::parse_data()
     QTest::newRow("long line after the 81st ignored")
         << CrLfLines(Numbered(81)) + QByteArray(200000, 'x') << ok << Numbered(81);
     QTest::newRow("long line after 0x1A ignored") << "a\x1a" + QByteArray(200000, 'x') << ok << QByteArrayList{"a"};
+
+    // Byte-order marks, as Windows Notepad writes them, and UTF-16.
+    const QByteArray utf8Mark("\xef\xbb\xbf");
+    const Result utf16 = Result::Failure(Result::Code::Utf16);
+    const auto nulOnLine = [](int line) { return Result::Failure(Result::Code::NulByte, {}, line); };
+    QTest::newRow("UTF-8 mark dropped: the first name is whole") << utf8Mark + "歩.PNG\r\n桂.PNG\r\n"
+                                                                 << ok << QByteArrayList{"歩.PNG", "桂.PNG"};
+    QTest::newRow("UTF-8 mark alone") << utf8Mark << ok << QByteArrayList();
+    QTest::newRow("UTF-8 mark, then 0x1A") << utf8Mark + "\x1a" << ok << QByteArrayList();
+    // Without the mark these bytes are CP932 for 歩.
+    QTest::newRow("UTF-8 mark: bytes that are not UTF-8 kept as they stand, not read as CP932") << utf8Mark +
+            "\x95\xe0\r\n歩\r\n" << ok << QByteArrayList{"\x95\xe0", "歩"};
+    QTest::newRow("UTF-8 mark anywhere but at the start stays in the name") << "a\r\n" + utf8Mark +
+            "b\r\n" << ok << QByteArrayList{"a", utf8Mark + "b"};
+    QTest::newRow("two UTF-8 marks: only the first is dropped") << utf8Mark + utf8Mark + "a\r\n"
+                                                                << ok << QByteArrayList{utf8Mark + "a"};
+    QTest::newRow("UTF-16 LE mark") << QByteArray("\xff\xfe"
+                                                  "a\0\r\0\n\0",
+                                                  8)
+                                    << utf16 << QByteArrayList();
+    QTest::newRow("UTF-16 BE mark") << QByteArray("\xfe\xff\0a\0\r\0\n", 8) << utf16 << QByteArrayList();
+    QTest::newRow("UTF-16 mark alone") << QByteArray("\xff\xfe") << utf16 << QByteArrayList();
+    QTest::newRow("UTF-16 LE without a mark: NUL on line 1")
+        << QByteArray("a\0.\0P\0\r\0\n\0", 10) << nulOnLine(1) << QByteArrayList();
+    QTest::newRow("UTF-8 mark, then UTF-16 text: NUL on line 1")
+        << utf8Mark + QByteArray("a\0\r\0\n\0", 6) << nulOnLine(1) << QByteArrayList();
+    QTest::newRow("NUL on the 81st line")
+        << CrLfLines(Numbered(80)) + QByteArray("x\0y\r\n", 5) << nulOnLine(81) << QByteArrayList();
+    QTest::newRow("NUL after the 81st line ignored")
+        << CrLfLines(Numbered(81)) + QByteArray("\0\0\r\n", 4) << ok << Numbered(81);
+    QTest::newRow("NUL after 0x1A ignored") << QByteArray("a\x1a\0", 3) << ok << QByteArrayList{"a"};
 }
 
 void TestPositionFile::parse()
@@ -197,6 +229,9 @@ void TestPositionFile::saveAndLoad_data()
     // As a CP932 load leaves them: a save must give the same file back.
     QTest::newRow("bytes kept from a Windows file go back unchanged")
         << QByteArrayList{"歩\xff", "\x80"} << QByteArray() << cp932 << padded("\x95\xe0\xff\r\n\x80\r\n", 2);
+    // Only at the start of the file is EF BB BF a mark.
+    QTest::newRow("U+FEFF leading a later name is kept")
+        << QByteArrayList{"歩", "\xef\xbb\xbf歩"} << QByteArray() << utf8 << padded("歩\r\n\xef\xbb\xbf歩\r\n", 2);
 }
 
 void TestPositionFile::saveAndLoad()
@@ -332,26 +367,53 @@ void TestPositionFile::failedSaveKeepsOldFile()
     QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{"position.txt"});
 }
 
+// The temporary file of a save has a short name of its own, so a position
+// file may have a name of the greatest legal length, 255 bytes.
+void TestPositionFile::longestFileNameIsSaved()
+{
+    QTemporaryDir dir;
+    QString name;
+    for (int i = 0; i < 85; ++i)
+        name += "局";
+    QCOMPARE(name.toUtf8().size(), 255);
+    const std::string path = Bytes(dir.filePath(name).toUtf8());
+    const Names board = Board({"歩"}, "空白.PNG");
+    for (int save = 0; save < 2; ++save) // creating it, then replacing it
+        QCOMPARE(WritePositionFile(path, board), Result());
+    Names loaded = kUntouched;
+    QCOMPARE(ReadPositionFile(path, loaded), Result());
+    const QByteArray difference = Difference(loaded, board);
+    QVERIFY2(difference.isEmpty(), difference.constData());
+    QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{name});
+}
+
 void TestPositionFile::unreadableNamesAreNotSaved_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::newRow("a line feed would split the name") << QByteArray("a\nb.PNG");
-    QTest::newRow("0x1A would end the text") << QByteArray("a\x1a.PNG");
-    QTest::newRow("longer than a line may be") << QByteArray(int(kMaxPositionLineBytes) + 1, 'x');
+    QTest::addColumn<int>("line"); // where the name goes, and the line refused
+    QTest::newRow("a line feed would split the name") << QByteArray("a\nb.PNG") << 6;
+    QTest::newRow("0x1A would end the text") << QByteArray("a\x1a.PNG") << 6;
+    QTest::newRow("longer than a line may be") << QByteArray(int(kMaxPositionLineBytes) + 1, 'x') << 6;
+    QTest::newRow("a NUL would fail the load") << QByteArray("a\0.PNG", 6) << 6;
+    // A load would drop the mark, or refuse the file as UTF-16.
+    QTest::newRow("first name beginning with U+FEFF") << QByteArray("\xef\xbb\xbf歩.PNG") << 1;
+    QTest::newRow("first name that is only U+FEFF") << QByteArray("\xef\xbb\xbf") << 1;
+    QTest::newRow("first name beginning with the bytes FF FE") << QByteArray("\xff\xfe.PNG") << 1;
+    QTest::newRow("first name beginning with the bytes FE FF") << QByteArray("\xfe\xff.PNG") << 1;
 }
 
 void TestPositionFile::unreadableNamesAreNotSaved()
 {
     QFETCH(QByteArray, name);
+    QFETCH(int, line);
     QTemporaryDir dir;
     const QString path = dir.filePath("position.txt");
     const QByteArray old = CrLfLines({"old", "position"});
     QVERIFY(WriteBytes(path, old));
     Names names(81, "空白.PNG");
-    names[5] = name.toStdString();
-    // The sixth name: line 6 of the file.
+    names[size_t(line - 1)] = name.toStdString();
     QCOMPARE(WritePositionFile(Bytes(path.toUtf8()), names),
-             Result::Failure(Result::Code::NameUnreadable, Bytes(path.toUtf8()), 6));
+             Result::Failure(Result::Code::NameUnreadable, Bytes(path.toUtf8()), line));
     QCOMPARE(FileBytes(path), old);
     QCOMPARE(file_test::FolderEntries(dir.path()), QStringList{"position.txt"});
 }

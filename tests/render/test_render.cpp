@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <signal.h>
+
 using namespace render_test;
 using file_test::ReadBytes;
 using file_test::WriteBytes;
@@ -80,6 +82,19 @@ QImage Reference(const QString& app, const QStringList& drawn)
     return expected.isNull() ? expected : expected.convertToFormat(QImage::Format_ARGB32);
 }
 
+// 255 bytes, the most a file name may have, ending in .png.
+QString LongestName()
+{
+    const QString name = QString(83, QChar(0x56f3)) + "ab.png"; // 図: 3 bytes in UTF-8
+    return name.toUtf8().size() == 255 ? name : QString();
+}
+
+// Names starting with '.' in dir: a temporary file left behind shows here.
+QStringList HiddenEntries(const QString& dir)
+{
+    return QDir(dir).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestRender : public QObject {
@@ -98,6 +113,7 @@ private slots:
     void batchKeepsTheOrderOfItsFiles();
     void unreadablePositionsAreSkipped();
     void missingBoard();
+    void stoppedBatchLeavesOnlyWholeDiagrams();
     void usage_data();
     void usage();
 };
@@ -127,6 +143,9 @@ void TestRender::matchesTheDialog_data()
     QTest::newRow("unknown and escaping names")
         << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n") << QStringList{"", "", "", "▲と.PNG"};
     QTest::newRow("empty file: the bare board") << QByteArray() << QStringList();
+    // As Windows Notepad saves it: the mark must not cost the top-left square.
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xef\xbb\xbf▲玉.PNG\r\n空白.PNG\r\n") << QStringList{"▲玉.PNG", "空白.PNG"};
 }
 
 // Run without --dir from a copy of the program in a folder of its own: the
@@ -161,9 +180,11 @@ void TestRender::matchesTheDialog()
 void TestRender::dirOption_data()
 {
     QTest::addColumn<QString>("form");
-    QTest::newRow("--dir DIR/") << "DIR/";
-    QTest::newRow("--dir DIR without slash") << "DIR";
-    QTest::newRow("--dir=DIR") << "=DIR";
+    QTest::addColumn<bool>("longName"); // DIR's own name is 255 bytes
+    QTest::newRow("--dir DIR/") << "DIR/" << false;
+    QTest::newRow("--dir DIR without slash") << "DIR" << false;
+    QTest::newRow("--dir=DIR") << "=DIR" << false;
+    QTest::newRow("--dir DIR/, DIR named with 255 bytes") << "DIR/" << true;
 }
 
 // DIR's own board is used (not the executable's: this one is a different
@@ -171,7 +192,13 @@ void TestRender::dirOption_data()
 void TestRender::dirOption()
 {
     QFETCH(QString, form);
-    const auto& [tmp, dir, positionFile] = RenderSet();
+    QFETCH(bool, longName);
+    const auto& [tmp, setDir, positionFile] = RenderSet();
+    QString dir = setDir;
+    if (longName) {
+        dir = tmp.path() + "/" + LongestName();
+        QVERIFY(QDir().rename(setDir, dir));
+    }
     QImage board(dir + "/board.png");
     board.invertPixels();
     QVERIFY(QFile::remove(dir + "/board.png"));
@@ -185,6 +212,7 @@ void TestRender::dirOption()
     QCOMPARE(Lines(run.out), QStringList{dir + "/vesk0001.png"});
     QCOMPARE(ReadBytes(dir + "/vesk0000.png"), QByteArray("taken"));
     QCOMPARE(Diagrams(dir), (QStringList{"vesk0000.png", "vesk0001.png"}));
+    QCOMPARE(HiddenEntries(dir), QStringList());
     const QString difference = FirstDifference(Decoded(dir + "/vesk0001.png"), DialogPicture(dir, positionFile));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
@@ -218,10 +246,14 @@ void TestRender::outputOption_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<bool>("force");
     QTest::addColumn<int>("status");
-    QTest::newRow("new file") << false << false << 0;
-    QTest::newRow("new file with --force") << false << true << 0;
-    QTest::newRow("existing file refused") << true << false << 1;
-    QTest::newRow("existing file replaced with --force") << true << true << 0;
+    QTest::addColumn<bool>("longName"); // the output's name is 255 bytes
+    QTest::newRow("new file") << false << false << 0 << false;
+    QTest::newRow("new file with --force") << false << true << 0 << false;
+    QTest::newRow("existing file refused") << true << false << 1 << false;
+    QTest::newRow("existing file replaced with --force") << true << true << 0 << false;
+    QTest::newRow("255-byte name") << false << false << 0 << true;
+    QTest::newRow("255-byte name with --force") << false << true << 0 << true;
+    QTest::newRow("existing 255-byte name replaced with --force") << true << true << 0 << true;
 }
 
 void TestRender::outputOption()
@@ -229,8 +261,9 @@ void TestRender::outputOption()
     QFETCH(bool, exists);
     QFETCH(bool, force);
     QFETCH(int, status);
+    QFETCH(bool, longName);
     const auto& [tmp, dir, positionFile] = RenderSet();
-    const QString out = dir + "/chosen.png";
+    const QString out = dir + "/" + (longName ? LongestName() : QString("chosen.png"));
     if (exists)
         WriteBytes(out, "keep");
 
@@ -240,6 +273,7 @@ void TestRender::outputOption()
     const Run run = Render(args);
     QCOMPARE(run.status, status);
     QVERIFY(Diagrams(dir).isEmpty());
+    QCOMPARE(HiddenEntries(dir), QStringList());
     if (status == 0) {
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(Lines(run.out), QStringList{out});
@@ -322,6 +356,32 @@ void TestRender::missingBoard()
         Lines(run.err),
         QStringList{"zelvanto-render: " + dir + "/board.png: cannot open board picture (No such file or directory)"});
     QVERIFY(Diagrams(dir).isEmpty());
+}
+
+// Stopped by SIGTERM in the middle of a batch, the renderer ends as the
+// signal ends a process, leaving whole diagrams and no temporary file.
+void TestRender::stoppedBatchLeavesOnlyWholeDiagrams()
+{
+    const auto& [tmp, dir, positionFile] = RenderSet();
+    QStringList args{"--dir", dir};
+    for (int k = 0; k < 5000; ++k) // far more than are done by the time the signal comes
+        args << positionFile;
+    QProcess process;
+    process.start(RenderExe(), args);
+    QVERIFY(process.waitForStarted(-1));
+    QVERIFY(process.waitForReadyRead(-1)); // a first diagram is out
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    QVERIFY(process.waitForFinished(-1));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(HiddenEntries(dir), QStringList());
+    const QStringList diagrams = Diagrams(dir);
+    QVERIFY(!diagrams.isEmpty());
+    QVERIFY(diagrams.size() < 5000);
+    const QImage expected = DialogPicture(dir, positionFile);
+    for (const QString& name : diagrams) {
+        const QString difference = FirstDifference(Decoded(dir + "/" + name), expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(name + ": " + difference));
+    }
 }
 
 void TestRender::usage_data()

@@ -130,6 +130,13 @@ void Prepare(const QByteArray& setup, const QString& tmp)
         QCOMPARE(::mkfifo(QFile::encodeName(tmp + "/fifo.txt").constData(), 0600), 0);
     } else if (setup == "line 3 too long") {
         WriteBytes(tmp + "/long.txt", "空白.PNG\r\n空白.PNG\r\n" + QByteArray(70 * 1024, 'x') + "\r\n");
+    } else if (setup == "UTF-16 with its mark") {
+        WriteBytes(tmp + "/utf16.txt",
+                   QByteArray("\xff\xfe"
+                              "a\0.\0P\0N\0G\0\r\0\n\0",
+                              16));
+    } else if (setup == "UTF-16 without a mark") {
+        WriteBytes(tmp + "/utf16.txt", QByteArray("a\0.\0P\0N\0G\0\r\0\n\0", 14));
     } else if (setup == "all names taken") {
         for (int n = 0; n < 10000; ++n) {
             const QByteArray name = QFile::encodeName(set + QString::asprintf("/vesk%04d.png", n));
@@ -203,6 +210,13 @@ void TestRenderMessages::failure_data()
     QTest::newRow("position line 3 over 64 KiB")
         << QByteArray("line 3 too long") << QByteArrayList{"--dir", "@/set", "@/long.txt"} << 1
         << "zelvanto-render: @/long.txt" + position + "(line 3 is longer than 64 KiB)\n";
+    QTest::newRow("position file in UTF-16 with its mark")
+        << QByteArray("UTF-16 with its mark") << QByteArrayList{"--dir", "@/set", "@/utf16.txt"} << 1
+        << "zelvanto-render: @/utf16.txt" + position + "(UTF-16 is not supported)\n";
+    QTest::newRow("position file in UTF-16 without a mark")
+        << QByteArray("UTF-16 without a mark") << QByteArrayList{"--dir", "@/set", "@/utf16.txt"} << 1
+        << "zelvanto-render: @/utf16.txt" + position +
+            "(line 1 holds a NUL byte, as UTF-16 text does; UTF-16 is not supported)\n";
     QTest::newRow("position name that is not UTF-8, named byte for byte")
         << QByteArray() << QByteArrayList{"--dir", "@/set", "@/\xff\xfe.txt"} << 1
         << "zelvanto-render: @/\xff\xfe.txt" + position + "(No such file or directory)\n";

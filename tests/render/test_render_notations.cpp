@@ -179,9 +179,13 @@ void TestRenderNotations::openingFromEveryNotation()
 void TestRenderNotations::layoutAsTheDialogReadsIt_data()
 {
     QTest::addColumn<QByteArray>("layout");
-    QTest::newRow("a UTF-8 byte-order mark") << "\xEF\xBB\xBF" + Example();
-    QTest::newRow("a UTF-16 byte-order mark") << "\xFF\xFE" + Example();
-    QTest::newRow("a NUL byte in a name") << QByteArray("▲龍.PNG\n▲と") + '\0' + QByteArray(".PNG\n▲と.PNG\n");
+    QTest::addColumn<QByteArray>("cause"); // empty: drawn as the dialog draws it
+    QTest::newRow("a UTF-8 byte-order mark") << "\xEF\xBB\xBF" + Example() << QByteArray();
+    // The dialog refuses these as well: UTF-16 is never read as names.
+    QTest::newRow("a UTF-16 byte-order mark") << "\xFF\xFE" + Example() << QByteArray("UTF-16 is not supported");
+    QTest::newRow("a NUL byte in a name")
+        << QByteArray("▲龍.PNG\n▲と") + '\0' + QByteArray(".PNG\n▲と.PNG\n")
+        << QByteArray("line 2 holds a NUL byte, as UTF-16 text does; UTF-16 is not supported");
 }
 
 // What the notations refuse as UTF-16 the 81-line layout never did: such a
@@ -189,6 +193,7 @@ void TestRenderNotations::layoutAsTheDialogReadsIt_data()
 void TestRenderNotations::layoutAsTheDialogReadsIt()
 {
     QFETCH(QByteArray, layout);
+    QFETCH(QByteArray, cause);
     const NotationSet set;
     if (QTest::currentTestFailed())
         return;
@@ -196,6 +201,14 @@ void TestRenderNotations::layoutAsTheDialogReadsIt()
     WriteBytes(file, layout);
     const QString out = set.tmp.path() + "/out.png";
     const Run run = Render({"--dir", set.dir, "-o", out, file});
+    if (!cause.isEmpty()) {
+        std::vector<std::string> names;
+        QVERIFY(!ReadPositionFile(file.toStdString(), names).ok()); // as the dialog reads it
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, "zelvanto-render: " + file.toUtf8() + ": cannot read position file (" + cause + ")\n");
+        QVERIFY(!QFile::exists(out));
+        return;
+    }
     QVERIFY2(run.status == 0, run.err.constData());
     QCOMPARE(run.err, QByteArray());
     const QString difference = FirstDifference(Decoded(out), LayoutPicture(set.dir, file));

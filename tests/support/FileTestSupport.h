@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -27,12 +29,24 @@ class InjectedCalls : public FileSystemCalls {
 public:
     QByteArray failing; // "write", "fsync", "close", "rename", "link" or empty
     int error = 0;
+    // open(O_TMPFILE) fails with EOPNOTSUPP, as on a file system that cannot
+    // make a file without a name: staged files then get a named temporary.
+    bool refuseTmpfile = false;
     int failAfterWrites = 0; // the failing write comes after this many good ones
     size_t maxWrite = 0; // > 0: every write is cut short to this many bytes
-    // Stands in for link(): lets a test act between the temporary file and
-    // its name; call ::link to go on.
-    std::function<int(const char* from, const char* to)> onLink;
+    // Stands in for the link that names a staged file: lets a test act
+    // between the file and its name; call ::linkat(AT_FDCWD, from,
+    // AT_FDCWD, to, flags) to go on.
+    std::function<int(const char* from, const char* to, int flags)> onLink;
 
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        if (refuseTmpfile && (flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return FileSystemCalls::open(path, flags, mode);
+    }
     ssize_t write(int fd, const void* data, size_t size) override
     {
         if (failing == "write" && m_writes >= failAfterWrites)
@@ -50,11 +64,11 @@ public:
     {
         return failing == "rename" ? Fail() : FileSystemCalls::rename(from, to);
     }
-    int link(const char* from, const char* to) override
+    int linkat(const char* from, const char* to, int flags) override
     {
         if (failing == "link")
             return Fail();
-        return onLink ? onLink(from, to) : FileSystemCalls::link(from, to);
+        return onLink ? onLink(from, to, flags) : FileSystemCalls::linkat(from, to, flags);
     }
 
 private:

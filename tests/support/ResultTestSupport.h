@@ -33,6 +33,12 @@ inline const char* CodeName(Result::Code code)
         return "AllNamesTaken";
     case Result::Code::Invalid:
         return "Invalid";
+    case Result::Code::OutsideFolder:
+        return "OutsideFolder";
+    case Result::Code::Utf16:
+        return "Utf16";
+    case Result::Code::NulByte:
+        return "NulByte";
     }
     return "?";
 }

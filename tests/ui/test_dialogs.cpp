@@ -1,5 +1,6 @@
 // The system menu, the About box, and saving and loading positions through
 // the file dialogs, on the offscreen platform.
+#include "support/FileTestSupport.h"
 #include "support/GuiTestSupport.h"
 
 #include "platform/WinApp.h"
@@ -199,15 +200,25 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::newRow("a name typed for a file that does not exist") << "missing";
         QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("UTF-16 with its mark") << "utf16";
+        QTest::newRow("UTF-16 without a mark") << "utf16-unmarked";
     }
     void loadFailuresLeaveTheBoard()
     {
         QFETCH(QString, what);
         CBoardDialog& dialog = OpenDialog();
         QTemporaryDir dir;
-        const QString path = dir.filePath(what == "missing" ? "nothing-here.txt" : "pipe");
+        const QString path = dir.filePath(what == "missing"    ? "nothing-here.txt"
+                                              : what == "fifo" ? "pipe"
+                                                               : "utf16.txt");
         if (what == "fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // "▲玉.PNG" in UTF-16 LE, as a Windows editor may save it.
+        const QByteArray utf16(reinterpret_cast<const char*>(QStringLiteral("▲玉.PNG\r\n").utf16()), 18);
+        if (what == "utf16")
+            file_test::WriteBytes(path, "\xff\xfe" + utf16);
+        else if (what == "utf16-unmarked")
+            file_test::WriteBytes(path, utf16);
         const_cast<BoardGrid&>(dialog.board())[0][0] = "▲玉.PNG";
         const BoardGrid before = dialog.board();
         AnswerFileDialog(path, [&] { dialog.OnLoadPosition(); });
@@ -270,6 +281,16 @@ private slots:
         AnswerFileDialog(path, [&] { dialog.OnSavePosition(); });
         QCOMPARE(m_messages, QStringList({"ファイルを保存できませんでした : " + path}));
         QVERIFY(!QFileInfo::exists(path));
+
+        // A first name that begins with U+FEFF: a load would lose it.
+        m_messages.clear();
+        const QString marked = dir.filePath("marked.txt");
+        const std::string first = dialog.board()[0][0];
+        const_cast<BoardGrid&>(dialog.board())[0][0] = "\xef\xbb\xbf▲玉.PNG";
+        AnswerFileDialog(marked, [&] { dialog.OnSavePosition(); });
+        QCOMPARE(m_messages, QStringList({"ファイルを保存できませんでした : " + marked}));
+        QVERIFY(!QFileInfo::exists(marked));
+        const_cast<BoardGrid&>(dialog.board())[0][0] = first;
 
         // A diagram whose name is held by a folder.
         m_messages.clear();
