@@ -23,6 +23,12 @@ std::string Result::cause() const
             " could not be read back";
     case Code::AllNamesTaken:
         return "vesk0000.png to vesk9999.png are all taken";
+    case Code::TooMuchWork:
+        return "too much work to decode";
+    case Code::DiagramTooHeavy:
+        return "too much picture data for one diagram";
+    case Code::OutsideImageFolder:
+        return "the name leads outside image/";
     }
     return "unknown failure";
 }

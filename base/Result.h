@@ -21,6 +21,9 @@ public:
         LineTooLong, // a position line over 64 KiB; line() says which
         NameUnreadable, // a position name that would not be read back whole; line() says which
         AllNamesTaken, // vesk0000.png to vesk9999.png are all taken
+        TooMuchWork, // a picture whose headers ask for more decoding work than a picture may take
+        DiagramTooHeavy, // a picture that would take one diagram past the decoding work it may do
+        OutsideImageFolder, // a piece name that leads outside the image folder
     };
 
     Result() = default; // done

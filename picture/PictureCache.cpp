@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -63,32 +64,73 @@ Picture PictureCache::Load(const std::string& path, Result* result, const Pictur
             *result = std::move(value);
     };
     Picture picture;
-    // The name is looked up on every use: a file changed since it was
-    // decoded has another identity, and is read again.
-    struct stat st;
-    if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        Find(IdentityOf(st), picture)) {
-        report(Result());
-        return picture;
+    try {
+        // The name is looked up on every use: a file changed since it was
+        // decoded has another identity, and is read again.
+        struct stat st;
+        if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            Find(IdentityOf(st), picture)) {
+            if (picture.decodeWork() > limits.maxWork || picture.decodeWork() > limits.workLeft) {
+                picture.image() = QImage();
+                report(Result::Failure(picture.decodeWork() > limits.maxWork ? Result::Code::TooMuchWork
+                                                                             : Result::Code::DiagramTooHeavy,
+                                       path));
+                return picture;
+            }
+            report(Result());
+            return picture;
+        }
+        std::string bytes;
+        FileIdentity identity;
+        if (Result read = ReadWithIdentity(path, limits.maxFileBytes, bytes, identity); !read.ok()) {
+            report(std::move(read));
+            return picture;
+        }
+        Result decoded = picture.LoadFromBytes(bytes, limits);
+        if (!decoded.ok())
+            decoded.SetPath(path);
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_decodes;
+        }
+        const bool keep = decoded.ok();
+        report(std::move(decoded));
+        if (keep)
+            Keep(identity, picture);
+    } catch (const std::bad_alloc&) {
+        picture.image() = QImage();
+        report(Result::SystemError(ENOMEM, path));
     }
-    std::string bytes;
-    FileIdentity identity;
-    if (Result read = ReadWithIdentity(path, limits.maxFileBytes, bytes, identity); !read.ok()) {
-        report(std::move(read));
-        return picture;
-    }
-    Result decoded = picture.LoadFromBytes(bytes, limits);
-    if (!decoded.ok())
-        decoded.SetPath(path);
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_decodes;
-    }
-    const bool keep = decoded.ok();
-    report(std::move(decoded));
-    if (keep)
-        Keep(identity, picture);
     return picture;
+}
+
+QSize PictureCache::DeclaredSize(const std::string& path)
+{
+    try {
+        struct stat st;
+        if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return {};
+        const FileIdentity seen = IdentityOf(st);
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto it = m_entries.find(seen); it != m_entries.end())
+                return it->second.picture.image().size();
+            if (const auto it = m_declared.find(seen); it != m_declared.end())
+                return it->second;
+        }
+        std::string bytes;
+        FileIdentity identity;
+        if (!ReadWithIdentity(path, PictureLimits{}.maxFileBytes, bytes, identity).ok())
+            return {};
+        const QSize size = DeclaredPictureSize(bytes);
+        std::lock_guard lock(m_mutex);
+        if (m_declared.size() > 64)
+            m_declared.clear(); // a batch looks at one board; this only grows if that keeps changing
+        m_declared[identity] = size;
+        return size;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 bool PictureCache::Find(const FileIdentity& identity, Picture& picture)

@@ -31,6 +31,12 @@ inline const char* CodeName(Result::Code code)
         return "NameUnreadable";
     case Result::Code::AllNamesTaken:
         return "AllNamesTaken";
+    case Result::Code::TooMuchWork:
+        return "TooMuchWork";
+    case Result::Code::DiagramTooHeavy:
+        return "DiagramTooHeavy";
+    case Result::Code::OutsideImageFolder:
+        return "OutsideImageFolder";
     }
     return "?";
 }
