@@ -11,6 +11,7 @@
 #include "diagram/Scale.h"
 #include "picture/PictureCache.h"
 #include "position/PositionFile.h"
+#include "render/MemoryBudget.h"
 #include "render/RenderOptions.h"
 #include "render/WorkerPool.h"
 
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,9 +70,11 @@ struct Timings {
 
 // A position made into its finished picture, or the reason it could not be.
 struct Prepared {
-    enum class Failure { None, Position, Board, Enlarge, Write };
+    enum class Failure { None, Position, Board, Memory, TooLarge, Strict, Write };
     Failure failure = Failure::None;
     Result result; // why, for a failure
+    CellFailures warnings; // piece pictures that could not be drawn
+    QSize enlarged; // the size refused, for TooLarge
     QImage image; // for -o, written on the main thread
     StagedFile staged; // for numbered output: written, not yet synced or named
     Timings timings;
@@ -79,30 +83,43 @@ struct Prepared {
 // Reads and composes one position. The board and the piece pictures come
 // from the batch's cache, which reads a file again only when it changed, so
 // a set is decoded once for the whole batch. Runs on any thread; it reports
-// nothing itself.
-Prepared Prepare(const RenderOptions& options, const std::string& file, PictureCache& cache)
+// nothing itself. Memory that cannot be had, wherever in the position's
+// work, fails this position alone.
+void PrepareInto(const RenderOptions& options, const std::string& file, PictureCache& cache, Prepared& prepared)
 {
     const Clock::time_point start = Clock::now();
-    Prepared prepared;
     std::vector<std::string> names;
     if (Result result = ReadPositionFile(file, names); !result.ok()) {
         prepared.failure = Prepared::Failure::Position;
         prepared.result = std::move(result);
-        return prepared;
+        return;
     }
     BoardGrid grid;
     AssignCellNames(grid, names);
     QImage diagram;
-    if (Result result = ComposeDiagram(options.dir, grid, diagram, &cache); !result.ok()) {
-        prepared.failure = Prepared::Failure::Board;
+    if (Result result = ComposeDiagram(options.dir, grid, diagram, &cache, &prepared.warnings); !result.ok()) {
+        const bool memory = result.code() == Result::Code::System && result.error() == ENOMEM;
+        prepared.failure = memory ? Prepared::Failure::Memory : Prepared::Failure::Board;
         prepared.result = std::move(result);
-        return prepared;
+        return;
+    }
+    if (options.strict && !prepared.warnings.empty()) {
+        prepared.failure = Prepared::Failure::Strict;
+        return;
+    }
+    // The enlarged size is known before anything is enlarged: a diagram over
+    // the limit never takes the memory it would need.
+    if (ScaledPixels(diagram.width(), diagram.height(), options.scale) > kMaxDiagramPixels) {
+        prepared.failure = Prepared::Failure::TooLarge;
+        prepared.enlarged = QSize(diagram.width() * options.scale, diagram.height() * options.scale);
+        return;
     }
     prepared.image = ScaleByReplication(diagram, options.scale);
+    diagram = QImage(); // the enlarged copy is all that is needed from here
     if (prepared.image.isNull()) {
-        prepared.failure = Prepared::Failure::Enlarge;
+        prepared.failure = Prepared::Failure::Memory;
         prepared.result = Result::SystemError(ENOMEM);
-        return prepared;
+        return;
     }
     const Clock::time_point composed = Clock::now();
     prepared.timings.compose = Milliseconds(start, composed);
@@ -112,8 +129,9 @@ Prepared Prepare(const RenderOptions& options, const std::string& file, PictureC
     if (options.output.empty()) {
         std::string png;
         if (!EncodeDiagram(prepared.image, png)) {
-            prepared.failure = Prepared::Failure::Write;
-            prepared.result = Result::SystemError(EINVAL, options.dir);
+            // Encoding a picture in memory fails only for want of memory.
+            prepared.failure = Prepared::Failure::Memory;
+            prepared.result = Result::SystemError(ENOMEM);
         } else {
             const Clock::time_point encoded = Clock::now();
             prepared.timings.encode = Milliseconds(composed, encoded);
@@ -125,6 +143,19 @@ Prepared Prepare(const RenderOptions& options, const std::string& file, PictureC
             prepared.timings.write = Milliseconds(encoded, Clock::now());
         }
         prepared.image = QImage();
+    }
+}
+
+Prepared Prepare(const RenderOptions& options, const std::string& file, PictureCache& cache)
+{
+    Prepared prepared;
+    try {
+        PrepareInto(options, file, cache, prepared);
+    } catch (const std::bad_alloc&) {
+        prepared.failure = Prepared::Failure::Memory;
+        prepared.result = Result::SystemError(ENOMEM);
+        prepared.image = QImage();
+        prepared.staged.Discard();
     }
     return prepared;
 }
@@ -150,10 +181,29 @@ void PrintTimings(const std::vector<Timings>& all)
                  Median(compose), Median(encode), Median(write), all.size());
 }
 
+// The last step of a path: what a message names when the folder is said
+// already.
+std::string FileName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One line per piece picture of the position that could not be drawn, at
+// the first square that names it, counted as the program counts them:
+// column 0 leftmost, row 0 topmost.
+void Warn(const std::string& file, const CellFailures& warnings)
+{
+    for (const CellFailure& w : warnings)
+        std::fprintf(stderr, "%s: %s: warning: image/%s (column %d, row %d): %s\n", kProgram, file.c_str(),
+                     w.name.c_str(), w.column, w.row, w.result.cause().c_str());
+}
+
 // Reports, or writes and prints, one prepared position, in the order the
 // files were given.
 bool Publish(const RenderOptions& options, const std::string& file, Prepared& prepared, BatchState& batch)
 {
+    Warn(file, prepared.warnings);
     switch (prepared.failure) {
     case Prepared::Failure::Position:
         Report(file, "cannot read position file", prepared.result.cause());
@@ -165,9 +215,22 @@ bool Publish(const RenderOptions& options, const std::string& file, Prepared& pr
             Report(prepared.result.path(), "cannot open board picture", prepared.result.cause());
         batch.boardReported = true;
         return false;
-    case Prepared::Failure::Enlarge:
-        Report(file, "cannot enlarge the diagram", prepared.result.cause());
+    case Prepared::Failure::Memory:
+        Report(file, "cannot make diagram", prepared.result.cause());
         return false;
+    case Prepared::Failure::TooLarge:
+        Report(file,
+               "cannot enlarge the diagram to " + std::to_string(prepared.enlarged.width()) + " x " +
+                   std::to_string(prepared.enlarged.height()) + " pixels",
+               "more than 8192 x 8192 = " + std::to_string(kMaxDiagramPixels) + " pixels");
+        return false;
+    case Prepared::Failure::Strict: {
+        const size_t count = prepared.warnings.size();
+        Report(file, "diagram not written",
+               "--strict, and " + std::to_string(count) + (count == 1 ? " picture" : " pictures") +
+                   " could not be drawn");
+        return false;
+    }
     case Prepared::Failure::Write:
         Report(file, "cannot write diagram in " + options.dir, prepared.result.cause());
         return false;
@@ -192,7 +255,11 @@ bool Publish(const RenderOptions& options, const std::string& file, Prepared& pr
         int number = -1;
         const Result written = PublishDiagram(options.dir, prepared.staged, batch.nextNumber, &number);
         if (!written.ok()) {
-            Report(file, "cannot write diagram in " + options.dir, written.cause());
+            // A folder that holds the name every run would pick is named,
+            // so that the user knows what to move.
+            const bool folderInTheWay = written.error() == EISDIR && written.path().size() > options.dir.size();
+            Report(file, "cannot write diagram in " + options.dir,
+                   folderInTheWay ? FileName(written.path()) + " is a directory" : written.cause());
             return false;
         }
         batch.nextNumber = number + 1;
@@ -203,6 +270,8 @@ bool Publish(const RenderOptions& options, const std::string& file, Prepared& pr
     std::fflush(stdout);
     return true;
 }
+
+int RenderAll(const RenderOptions& options);
 
 } // namespace
 
@@ -228,6 +297,20 @@ int main(int argc, char** argv)
         ComputeAppDir();
         options.dir = g_appDir;
     }
+    // Each position's own work fails alone when memory runs out; this is for
+    // the little the batch itself needs, should even that be refused.
+    try {
+        return RenderAll(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: cannot go on (%s)\n", kProgram, std::strerror(ENOMEM));
+        return kExitFailed;
+    }
+}
+
+namespace {
+
+int RenderAll(const RenderOptions& options)
+{
     bool allWritten = true;
     BatchState batch;
     const bool timed =
@@ -243,26 +326,44 @@ int main(int argc, char** argv)
     WorkerPool pool(std::thread::hardware_concurrency());
     constexpr size_t kGroup = 32;
     const size_t inFlightLimit = 4 * pool.size() + kGroup;
-    std::deque<std::future<Prepared>> inFlight;
+    // Positions in flight are bounded by memory too: each is charged what
+    // its diagram will claim, known from the board's header before anything
+    // is decoded, and one more starts only while the sum stays within the
+    // budget (or when none is in flight, so that the batch always moves).
+    const size_t memoryBudget = InFlightMemoryBudget();
+    size_t memoryClaimed = 0;
+    struct InFlight {
+        std::future<Prepared> future;
+        size_t memory = 0;
+    };
+    std::deque<InFlight> inFlight;
     size_t started = 0;
     size_t finished = 0;
     const auto ready = [](const std::future<Prepared>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
+    const auto take = [&] {
+        InFlight next = std::move(inFlight.front());
+        inFlight.pop_front();
+        memoryClaimed -= next.memory;
+        return next.future.get();
+    };
     while (finished < options.files.size()) {
         while (started < options.files.size() && inFlight.size() < inFlightLimit) {
+            const size_t memory = DiagramMemory(cache.DeclaredSize(options.dir + "board.png"), options.scale);
+            if (!inFlight.empty() && memoryClaimed + memory > memoryBudget)
+                break;
             const std::string& file = options.files[started++];
-            inFlight.push_back(pool.Submit([&options, &file, &cache] { return Prepare(options, file, cache); }));
+            memoryClaimed += memory;
+            inFlight.push_back(
+                {pool.Submit([&options, &file, &cache] { return Prepare(options, file, cache); }), memory});
         }
         // The next position, and those after it that are already done: their
         // staged files are made durable together, with one wait for the disk.
         std::vector<Prepared> group;
-        group.push_back(inFlight.front().get());
-        inFlight.pop_front();
-        while (group.size() < kGroup && !inFlight.empty() && ready(inFlight.front())) {
-            group.push_back(inFlight.front().get());
-            inFlight.pop_front();
-        }
+        group.push_back(take());
+        while (group.size() < kGroup && !inFlight.empty() && ready(inFlight.front().future))
+            group.push_back(take());
         const Clock::time_point syncStart = Clock::now();
         std::vector<StagedFile*> staged;
         for (Prepared& prepared : group)
@@ -287,3 +388,5 @@ int main(int argc, char** argv)
     }
     return allWritten ? kExitOk : kExitFailed;
 }
+
+} // namespace

@@ -11,6 +11,7 @@ struct RenderOptions {
     std::string output; // -o; empty for numbered names
     bool force = false;
     int scale = 1;
+    bool strict = false; // a piece picture that cannot be drawn fails its position
     std::vector<std::string> files;
 };
 
