@@ -19,3 +19,12 @@ set_target_properties(bench_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 add_executable(bench_make_sets ${PROJECT_SOURCE_DIR}/bench/bench_make_sets.cpp)
 target_link_libraries(bench_make_sets PRIVATE Qt6::Gui)
 set_target_properties(bench_make_sets PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
+
+# Hostile pictures: what each costs to decode alone, in a diagram and in the
+# catalogue. It makes its pictures with the tests' own generator, so it is
+# built only with the tests.
+if(BUILD_TESTING)
+  add_executable(bench_hostile ${PROJECT_SOURCE_DIR}/bench/bench_hostile.cpp)
+  target_link_libraries(bench_hostile PRIVATE zelvanto_core zelvanto_test_support)
+  set_target_properties(bench_hostile PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
+endif()
