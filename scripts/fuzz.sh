@@ -31,8 +31,8 @@ fi
 # adds its own on top, hence the generous RSS limit. Picture inputs are kept
 # to 64 KiB; position inputs may be a little over 64 KiB, so that the
 # "line too long" path is reachable.
-declare -A max_len=([fuzz_position]=140000 [fuzz_compose]=65536 [fuzz_catalog]=65536)
-targets=(fuzz_position fuzz_compose fuzz_catalog)
+declare -A max_len=([fuzz_position]=140000 [fuzz_compose]=65536 [fuzz_catalog]=65536 [fuzz_picture]=65536)
+targets=(fuzz_position fuzz_compose fuzz_catalog fuzz_picture)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
