@@ -90,8 +90,12 @@ inline void FuzzNotation(const uint8_t* data, size_t size, NotationReader reader
         input.names = {"untouched"};
         const Result result = ReadNotation(bytes, name, input);
         if (!result.ok()) {
-            Check(result.code() == Result::Code::Invalid || result.code() == Result::Code::LineTooLong,
-                  "the dispatcher fails as Invalid, or as a layout's line too long");
+            // A text read as the layout fails as the position-file reader
+            // does: a line too long, or UTF-16 (a mark or a NUL byte).
+            const Result::Code code = result.code();
+            Check(code == Result::Code::Invalid || code == Result::Code::LineTooLong || code == Result::Code::Utf16 ||
+                      code == Result::Code::NulByte,
+                  "the dispatcher fails as Invalid, or as the layout reader fails");
             Check(input.names.size() == 1 && input.names[0] == "untouched", "a failed read leaves the input alone");
         } else if (input.notation == Notation::Layout) {
             Check(input.names.size() == kCellCount, "a layout gives 81 names");
