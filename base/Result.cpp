@@ -34,6 +34,10 @@ std::string Result::cause() const
         // its mark is by far the likeliest file that does.
         return (m_line > 0 ? "line " + std::to_string(m_line) : std::string("a line")) +
             " holds a NUL byte, as UTF-16 text does; UTF-16 is not supported";
+    case Code::TooMuchWork:
+        return "too much work to decode";
+    case Code::DiagramTooHeavy:
+        return "too much picture data for one diagram";
     }
     return "unknown failure";
 }

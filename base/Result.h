@@ -25,6 +25,8 @@ public:
         OutsideFolder, // a name, or a link it passes, that leads outside the image folder
         Utf16, // a text file that starts with a UTF-16 byte-order mark
         NulByte, // a NUL byte in a line of a text file; line() says which
+        TooMuchWork, // a picture whose headers ask for more decoding work than a picture may take
+        DiagramTooHeavy, // a picture that would take one diagram past the decoding work it may do
     };
 
     Result() = default; // done

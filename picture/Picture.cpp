@@ -8,7 +8,10 @@
 #include <QImageReader>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 namespace {
 
@@ -35,32 +38,22 @@ int AllocationLimitMiB(const PictureLimits& limits)
     return static_cast<int>(qMin(mib, qint64(1) << 20));
 }
 
-// libpng reads some chunks (text, ICC profile) whole, into memory it takes
-// from the length the chunk declares, before it finds the file shorter: a
-// few hundred bytes could make it allocate gigabytes. So a PNG whose chunk
-// claims more bytes than the file holds is refused before decoding; such a
-// file is cut short or broken and would not decode anyway.
 bool IsPng(const std::string& bytes)
 {
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
     return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
-bool PngChunksFit(const std::string& bytes)
+// Whether memory for a picture of this size, at four bytes a pixel, can be
+// had right now. A decoder reports a failed allocation the way it reports
+// bad data; when the picture it had to allocate cannot be allocated even
+// now, memory is what failed.
+bool CanAllocate(const QSize& size)
 {
-    if (!IsPng(bytes))
-        return true;
-    size_t pos = 8;
-    while (pos + 8 <= bytes.size()) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + pos);
-        const size_t length = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | size_t(p[3]);
-        if (length + 4 > bytes.size() - pos - 8) // data and CRC
-            return false;
-        if (std::memcmp(p + 4, "IEND", 4) == 0)
-            break;
-        pos += 12 + length;
-    }
-    return true;
+    void* volatile probe = std::malloc(size_t(size.width()) * size_t(size.height()) * 4u); // volatile: kept
+    const bool had = probe != nullptr;
+    std::free(probe);
+    return had;
 }
 
 // The format pixels are copied in: 32 bits, so that no piece loses colours
@@ -72,13 +65,42 @@ QImage::Format WorkingFormat(const QImage& image)
 
 } // namespace
 
+QSize DeclaredPictureSize(const std::string& bytes)
+{
+    try {
+        QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&data);
+        if (!buffer.open(QIODevice::ReadOnly))
+            return {};
+        QImageReader reader(&buffer);
+        const QByteArray format = IsPng(bytes) ? QByteArray("png") : reader.format();
+        qint64 work = 0;
+        QSize found;
+        // Structure first, as Decode does: for a PNG, only the structure is
+        // read, never libpng's own header reading.
+        if (EstimateDecodeWork(std::string_view(bytes), format, QSize(), PictureLimits{}, work, &found, 0) !=
+                Result::Code::Ok ||
+            found.isValid() || format == "png")
+            return found;
+        return reader.size();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 Result Picture::Load(const std::string& path, const PictureLimits& limits)
 {
     m_image = QImage();
-    std::string bytes;
-    if (Result result = ReadRegularFile(path, limits.maxFileBytes, bytes); !result.ok())
-        return result;
-    Result result = LoadFromBytes(bytes, limits);
+    m_work = 0;
+    Result result;
+    try {
+        std::string bytes;
+        if (result = ReadRegularFile(path, limits.maxFileBytes, bytes); result.ok())
+            result = LoadFromBytes(bytes, limits);
+    } catch (const std::bad_alloc&) {
+        m_image = QImage();
+        result = Result::SystemError(ENOMEM);
+    }
     if (!result.ok())
         result.SetPath(path);
     return result;
@@ -99,10 +121,19 @@ Result Picture::Load(const FolderHandle& folder, const std::string& name, const 
 Result Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& limits)
 {
     m_image = QImage();
+    m_work = 0;
+    try {
+        return Decode(bytes, limits);
+    } catch (const std::bad_alloc&) {
+        m_image = QImage();
+        return Result::SystemError(ENOMEM);
+    }
+}
+
+Result Picture::Decode(const std::string& bytes, const PictureLimits& limits)
+{
     if (bytes.size() > limits.maxFileBytes)
         return Result::Failure(Result::Code::TooLarge);
-    if (!PngChunksFit(bytes))
-        return Result::Failure(Result::Code::NotAPicture);
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
@@ -112,24 +143,48 @@ Result Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& lim
     // knows the data, loading each one (and its libraries) on first use; a
     // PNG, which is what pieces and boards nearly always are, goes straight
     // to Qt's own PNG decoder, the one that guessing ends at anyway.
-    if (IsPng(bytes)) {
+    const bool png = IsPng(bytes);
+    if (png) {
         reader.setFormat("png");
         reader.setAutoDetectImageFormat(false);
     }
     reader.setAllocationLimit(AllocationLimitMiB(limits));
-    // The size the header declares is checked before anything is decoded: a
-    // few hundred bytes can claim a picture of gigabytes.
-    const QSize declared = reader.size();
-    if (const Result::Code refused = declared.isValid() ? SizeCheck(declared, limits) : Result::Code::Ok;
-        refused != Result::Code::Ok)
-        return Result::Failure(refused);
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
+    const QByteArray format = png ? QByteArray("png") : reader.format();
+    if (format.isEmpty())
         return Result::Failure(Result::Code::NotAPicture);
+    // The size the header declares is checked before anything is decoded: a
+    // few hundred bytes can claim a picture of gigabytes. So is the work the
+    // picture's structure asks for. A PNG's is found first, as asking libpng
+    // for the size already takes in every chunk before the pixels.
+    QSize declared = png ? QSize() : reader.size();
+    QSize found;
+    const Result::Code refused =
+        EstimateDecodeWork(std::string_view(bytes), format, declared, limits, m_work, &found, limits.maxWork);
+    if (refused != Result::Code::Ok)
+        return Result::Failure(refused);
+    if (found.isValid())
+        if (const Result::Code over = SizeCheck(found, limits); over != Result::Code::Ok)
+            return Result::Failure(over);
+    if (m_work > limits.maxWork)
+        return Result::Failure(Result::Code::TooMuchWork);
+    if (m_work > limits.workLeft)
+        return Result::Failure(Result::Code::DiagramTooHeavy);
+    if (png)
+        declared = reader.size();
+    if (const Result::Code over = declared.isValid() ? SizeCheck(declared, limits) : Result::Code::Ok;
+        over != Result::Code::Ok)
+        return Result::Failure(over);
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        const QSize wanted = declared.isValid() ? declared : found;
+        if (wanted.isValid() && !CanAllocate(wanted))
+            return Result::SystemError(ENOMEM);
+        return Result::Failure(Result::Code::NotAPicture);
+    }
     // A format that declares no size, or declares one and decodes another,
     // is held to the same limits afterwards.
-    if (const Result::Code refused = SizeCheck(image.size(), limits); refused != Result::Code::Ok)
-        return Result::Failure(refused);
+    if (const Result::Code over = SizeCheck(image.size(), limits); over != Result::Code::Ok)
+        return Result::Failure(over);
     m_image = std::move(image);
     return {};
 }
@@ -141,28 +196,44 @@ Result Picture::LoadFromBytes(const std::string& bytes, const PictureLimits& lim
 // channels are copied, alpha included; onto an opaque board the colour bits
 // are copied and the pixel stays opaque: transparency in a piece picture
 // never shows the board through it, it is simply dropped.
-void Picture::CopyTo(Picture& dest, int x, int y) const
+bool Picture::CopyTo(Picture& dest, int x, int y) const
+{
+    return CopyTo(dest, x, y, QRect(x, y, m_image.width(), m_image.height()));
+}
+
+bool Picture::CopyTo(Picture& dest, int x, int y, const QRect& clip) const
 {
     if (m_image.isNull() || dest.m_image.isNull())
-        return;
+        return true;
     QImage& canvas = dest.m_image;
     const QImage::Format working = WorkingFormat(canvas);
-    if (canvas.format() != working)
-        canvas.convertTo(working);
+    if (canvas.format() != working) {
+        QImage converted = canvas.convertToFormat(working);
+        if (converted.isNull())
+            return false;
+        canvas = std::move(converted);
+    }
 
-    const QRect target = QRect(x, y, m_image.width(), m_image.height()).intersected(canvas.rect());
+    const QRect target = QRect(x, y, m_image.width(), m_image.height()).intersected(canvas.rect()).intersected(clip);
     if (target.isEmpty())
-        return;
-    const QImage source = m_image.format() == QImage::Format_ARGB32 || m_image.format() == QImage::Format_RGB32
-        ? m_image
-        : m_image.convertToFormat(QImage::Format_ARGB32);
+        return true;
+    // Only the part that shows is converted: a picture of 16 million
+    // pixels of which a corner lands on the board costs that corner.
+    const bool direct = m_image.format() == QImage::Format_ARGB32 || m_image.format() == QImage::Format_RGB32;
+    const QRect part = target.translated(-x, -y);
+    const QImage source = direct ? m_image : m_image.copy(part).convertToFormat(QImage::Format_ARGB32);
+    if (source.isNull())
+        return false;
+    const int sx = direct ? part.x() : 0;
+    const int sy = direct ? part.y() : 0;
+    if (!canvas.bits()) // a canvas shared with another copy is copied now; that may fail
+        return false;
     const QRgb fill = working == QImage::Format_RGB32 ? 0xff000000u : 0u;
-    const int sx = target.x() - x;
-    const int sy = target.y() - y;
     for (int row = 0; row < target.height(); ++row) {
         const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(sy + row)) + sx;
         auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(target.y() + row)) + target.x();
         for (int col = 0; col < target.width(); ++col)
             to[col] = from[col] | fill;
     }
+    return true;
 }

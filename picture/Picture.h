@@ -3,18 +3,16 @@
 
 #include "base/Beneath.h"
 #include "base/Result.h"
+#include "picture/DecodeWork.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <string>
 
-// Limits that keep a hostile or broken file from hanging the program or
-// exhausting memory. The board and every piece picture get the same ones.
-struct PictureLimits {
-    size_t maxFileBytes = 32u * 1024u * 1024u;
-    int maxSide = 8192;
-    qint64 maxPixels = 16ll * 1024 * 1024;
-};
+// The size of the picture in bytes as its header gives it, without decoding
+// its pixels; invalid when the header does not say or cannot be read.
+QSize DeclaredPictureSize(const std::string& bytes);
 
 // One picture: either loaded (a decoded image) or empty.
 class Picture {
@@ -24,14 +22,23 @@ public:
     // Decodes path into this picture; on failure the picture is empty. Only
     // a regular file within the limits is read, and it is read without
     // blocking, so a FIFO or device never hangs the caller. A picture over
-    // the limits fails with TooLarge, bytes that do not decode (or decode to
-    // no pixels at all) with NotAPicture; a failure of Load names path.
+    // the limits fails with TooLarge, one whose structure asks for more
+    // decoding work than limits.maxWork with TooMuchWork, or than
+    // limits.workLeft with DiagramTooHeavy (before anything is decoded, in
+    // all three cases), bytes that do not decode (or decode to no
+    // pixels at all) with NotAPicture, and a decode that fails for want of
+    // memory with ENOMEM; a failure of Load names path. Never throws.
     Result Load(const std::string& path, const PictureLimits& limits = {});
     // The same for a name beneath folder (see OpenBeneath): one that leads
     // outside it fails with OutsideFolder. A failure names the folder's
     // path joined with name.
     Result Load(const FolderHandle& folder, const std::string& name, const PictureLimits& limits = {});
     Result LoadFromBytes(const std::string& bytes, const PictureLimits& limits = {});
+
+    // The decoding work the last load's headers asked for (DecodeWork.h),
+    // whether or not it then decoded; 0 when it got no further than reading
+    // the file. A caller that shares a budget among pictures counts this.
+    qint64 decodeWork() const { return m_work; }
 
     bool IsNull() const { return m_image.isNull(); }
     int GetWidth() const { return m_image.width(); }
@@ -44,8 +51,16 @@ public:
     // picture copies nothing. dest keeps its size and its alpha channel or
     // lack of one; a dest that is not already ARGB32 or RGB32 is converted to
     // the one of them that matches first, so no colour of the piece is lost.
-    void CopyTo(Picture& dest, int x, int y) const;
+    // Only the part of this picture that lands on dest inside clip (in
+    // dest's coordinates) is read and converted, so a large picture that
+    // shows only in part costs only that part. False when memory for the
+    // conversion could not be had; dest is then unchanged.
+    bool CopyTo(Picture& dest, int x, int y) const;
+    bool CopyTo(Picture& dest, int x, int y, const QRect& clip) const;
 
 private:
+    Result Decode(const std::string& bytes, const PictureLimits& limits);
+
     QImage m_image;
+    qint64 m_work = 0;
 };

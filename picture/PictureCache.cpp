@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -67,31 +68,87 @@ Picture PictureCache::LoadOpened(int fd, const struct stat& st, const std::strin
             *result = std::move(value);
     };
     Picture picture;
-    const FileIdentity identity = IdentityOf(st);
-    if (Find(identity, picture)) {
+    try {
+        const FileIdentity identity = IdentityOf(st);
+        if (Find(identity, picture)) {
+            ::close(fd);
+            fd = -1;
+            // A picture kept from an earlier diagram still counts against
+            // this diagram's work, as if it were decoded again.
+            if (picture.decodeWork() > limits.maxWork || picture.decodeWork() > limits.workLeft) {
+                picture.image() = QImage();
+                report(Result::Failure(picture.decodeWork() > limits.maxWork ? Result::Code::TooMuchWork
+                                                                             : Result::Code::DiagramTooHeavy,
+                                       path));
+                return picture;
+            }
+            report(Result());
+            return picture;
+        }
+        std::string bytes;
+        Result read = ReadOpenFile(fd, static_cast<size_t>(st.st_size), limits.maxFileBytes, bytes, path);
         ::close(fd);
-        report(Result());
-        return picture;
+        fd = -1;
+        if (!read.ok()) {
+            report(std::move(read));
+            return picture;
+        }
+        Result decoded = picture.LoadFromBytes(bytes, limits);
+        if (!decoded.ok())
+            decoded.SetPath(path);
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_decodes;
+        }
+        const bool keep = decoded.ok();
+        report(std::move(decoded));
+        if (keep)
+            Keep(identity, picture);
+    } catch (const std::bad_alloc&) {
+        if (fd >= 0)
+            ::close(fd);
+        picture.image() = QImage();
+        report(Result::SystemError(ENOMEM, path));
     }
-    std::string bytes;
-    Result read = ReadOpenFile(fd, static_cast<size_t>(st.st_size), limits.maxFileBytes, bytes, path);
-    ::close(fd);
-    if (!read.ok()) {
-        report(std::move(read));
-        return picture;
-    }
-    Result decoded = picture.LoadFromBytes(bytes, limits);
-    if (!decoded.ok())
-        decoded.SetPath(path);
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_decodes;
-    }
-    const bool keep = decoded.ok();
-    report(std::move(decoded));
-    if (keep)
-        Keep(identity, picture);
     return picture;
+}
+
+QSize PictureCache::DeclaredSize(const std::string& path)
+{
+    int fd = -1;
+    try {
+        struct stat st;
+        if (!OpenRegularFile(path, fd, &st).ok())
+            return {};
+        const FileIdentity seen = IdentityOf(st);
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto it = m_entries.find(seen); it != m_entries.end()) {
+                ::close(fd);
+                return it->second.picture.image().size();
+            }
+            if (const auto it = m_declared.find(seen); it != m_declared.end()) {
+                ::close(fd);
+                return it->second;
+            }
+        }
+        std::string bytes;
+        const Result read = ReadOpenFile(fd, static_cast<size_t>(st.st_size), PictureLimits{}.maxFileBytes, bytes, path);
+        ::close(fd);
+        fd = -1;
+        if (!read.ok())
+            return {};
+        const QSize size = DeclaredPictureSize(bytes);
+        std::lock_guard lock(m_mutex);
+        if (m_declared.size() > 64)
+            m_declared.clear(); // a batch looks at one board; this only grows if that keeps changing
+        m_declared[seen] = size;
+        return size;
+    } catch (const std::bad_alloc&) {
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
 }
 
 bool PictureCache::Find(const FileIdentity& identity, Picture& picture)

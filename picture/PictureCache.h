@@ -51,11 +51,19 @@ public:
     // The picture in the file at path, as Picture::Load gives it (empty
     // when it cannot be read or decoded within limits; result says why).
     // Failures are not kept: a file that failed is tried again next time.
+    // A picture kept from before is held to limits.maxWork and workLeft as
+    // a new decode would be, so that what is drawn never depends on what was kept.
+    // Never throws.
     Picture Load(const std::string& path, Result* result = nullptr, const PictureLimits& limits = {});
     // The same for a name beneath folder, opened as OpenRegularFileBeneath
     // opens it: a name that leads outside the folder gives nothing.
     Picture Load(const FolderHandle& folder, const std::string& name, Result* result = nullptr,
                  const PictureLimits& limits = {});
+
+    // The size of the picture in the file at path without decoding it: the
+    // kept picture's, or what the file's header says (remembered for that
+    // version of the file); invalid when it cannot be told.
+    QSize DeclaredSize(const std::string& path);
 
     // How many times a file was decoded, and the bytes held now: for tests
     // and benchmarks.
@@ -79,6 +87,7 @@ private:
     const size_t m_budget;
     mutable std::mutex m_mutex;
     std::map<FileIdentity, Entry> m_entries;
+    std::map<FileIdentity, QSize> m_declared; // sizes read from headers alone
     std::list<FileIdentity> m_recent; // most recently used first
     size_t m_held = 0;
     size_t m_decodes = 0;

@@ -39,6 +39,10 @@ inline const char* CodeName(Result::Code code)
         return "Utf16";
     case Result::Code::NulByte:
         return "NulByte";
+    case Result::Code::TooMuchWork:
+        return "TooMuchWork";
+    case Result::Code::DiagramTooHeavy:
+        return "DiagramTooHeavy";
     }
     return "?";
 }
