@@ -3,8 +3,14 @@
 
 #include "base/SafeFile.h"
 
+#include <QRegion>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <new>
+#include <set>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -17,43 +23,123 @@ const std::string& CellName(const BoardGrid& board, int column, int row)
     return static_cast<size_t>(row) < cells.size() ? cells[static_cast<size_t>(row)] : none;
 }
 
-// The pictures decoded so far in one composition, keyed by the bytes of the
-// file they came from. A full board names only a dozen or so different files
-// (the blank square alone fills about half of it) and decoding is most of
-// what a cell costs, so a file whose bytes equal one already decoded reuses
-// that picture. Every cell's file is still read: the key is what is on disk
-// now, not the name, so a file that changed, or two names for one file, can
-// never show a stale picture. Decoding the same bytes under the same limits
-// always gives the same picture, so the diagram is the same either way.
-class DecodedPictures {
-public:
-    // The picture in the file name leads to beneath folder, as
-    // Picture::Load would give it.
-    Picture Load(const FolderHandle& folder, const std::string& name)
-    {
-        std::string bytes;
+// What one composition found in one picture file: the picture, or why not.
+struct Found {
+    Picture picture;
+    Result result;
+};
+
+// Refused on the strength of its headers, before any decoding: such a
+// picture cost nothing, and is not charged.
+bool RefusedBeforeDecoding(const Result& result)
+{
+    switch (result.code()) {
+    case Result::Code::TooLarge:
+    case Result::Code::TooMuchWork:
+    case Result::Code::DiagramTooHeavy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool OutOfMemory(const Result& result) { return result.code() == Result::Code::System && result.error() == ENOMEM; }
+
+Result Compose(const std::string& appDir, const BoardGrid& board, QImage& diagram, PictureCache* cache,
+               CellFailures* failures)
+{
+    // Without a cache of the caller's, one for this composition alone: a
+    // file named on many squares is still decoded only once, and the next
+    // composition reads every file afresh.
+    PictureCache own;
+    PictureCache& pictures = cache ? *cache : own;
+    qint64 workLeft = kDiagramWork;
+    const auto charge = [&](const Picture& picture, const Result& result) {
+        if (!RefusedBeforeDecoding(result))
+            workLeft -= std::min(workLeft, picture.decodeWork());
+    };
+    const auto limits = [&] {
+        PictureLimits left;
+        left.workLeft = workLeft;
+        return left;
+    };
+
+    Result loaded;
+    Picture canvas = pictures.Load(appDir + "board.png", &loaded, limits());
+    charge(canvas, loaded);
+    if (!loaded.ok())
+        return loaded;
+    // Pieces are copied in 32 bits whatever depth the board file has, so a
+    // one-bit board still takes coloured pieces; its alpha channel, if any,
+    // stays one (ARGB32), and so does the output file's. The board is made
+    // a copy of its own here, apart from the cache's, so that a failure to
+    // get the memory for it shows now and not in the middle of a copy.
+    QImage& image = canvas.image();
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!image.bits())
+        return Result::SystemError(ENOMEM);
+
+    // Every cell's picture, in drawing order. A file is looked at once per
+    // composition, and said to have failed once, at its first cell.
+    struct Drawn {
         Picture picture;
-        if (!ReadRegularFileBeneath(folder, name, m_limits.maxFileBytes, bytes).ok())
-            return picture;
-        if (const auto it = m_pictures.find(bytes); it != m_pictures.end())
-            return it->second;
-        picture.LoadFromBytes(bytes, m_limits);
-        // Kept only while the run's pictures are small together: a position
-        // naming 81 different large files must not hold them all at once.
-        const size_t cost = bytes.size() + static_cast<size_t>(picture.image().sizeInBytes());
-        if (m_kept + cost <= kKeepBytes) {
-            m_kept += cost;
-            m_pictures.emplace(std::move(bytes), picture);
+        int x;
+        int y;
+    };
+    std::vector<Drawn> drawn;
+    // Every name is opened beneath the image folder, so neither a ".." nor a
+    // symbolic link can take it elsewhere; a folder that cannot be opened
+    // leaves every square showing the board.
+    FolderHandle images;
+    (void)images.Open(appDir + "image/");
+    std::map<std::string, Found> files;
+    std::set<std::string> refusedNames;
+    for (int row = 0; row < kBoardSize; ++row) {
+        for (int column = 0; column < kBoardSize; ++column) {
+            const std::string& name = CellName(board, column, row);
+            if (name.empty())
+                continue; // no picture at all, so nothing that failed
+            if (PiecePicturePath(appDir, name).empty()) {
+                if (failures && refusedNames.insert(name).second)
+                    failures->push_back(
+                        {column, row, name, Result::Failure(Result::Code::OutsideFolder, appDir + "image/" + name)});
+                continue;
+            }
+            const auto [it, first] = files.try_emplace(name);
+            Found& found = it->second;
+            if (first) {
+                found.picture = pictures.Load(images, name, &found.result, limits());
+                charge(found.picture, found.result);
+                if (OutOfMemory(found.result))
+                    return Result::SystemError(ENOMEM);
+                if (!found.result.ok() && failures)
+                    failures->push_back({column, row, name, found.result});
+            }
+            if (found.result.ok())
+                drawn.push_back(
+                    {found.picture, kDiagramOriginX + kDiagramStep * column, kDiagramOriginY + kDiagramStep * row});
         }
-        return picture;
     }
 
-private:
-    static constexpr size_t kKeepBytes = 8u * 1024u * 1024u;
-    const PictureLimits m_limits{};
-    std::unordered_map<std::string, Picture> m_pictures;
-    size_t m_kept = 0;
-};
+    // Copied last to first: each pixel is written once, by the last picture
+    // in drawing order that covers it, which is what drawing them all in
+    // order would leave there. Pictures larger than their squares, which
+    // mostly cover one another, then cost the board's area and not 81
+    // times it.
+    QRegion covered;
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        const QImage& piece = it->picture.image();
+        const QRect rect = QRect(it->x, it->y, piece.width(), piece.height()).intersected(image.rect());
+        if (rect.isEmpty())
+            continue;
+        for (const QRect& part : QRegion(rect).subtracted(covered))
+            if (!it->picture.CopyTo(canvas, it->x, it->y, part))
+                return Result::SystemError(ENOMEM);
+        covered += rect;
+    }
+    diagram = std::move(image);
+    return {};
+}
 
 } // namespace
 
@@ -84,41 +170,17 @@ std::string PiecePicturePath(const std::string& appDir, const std::string& name)
     return appDir + "image/" + name;
 }
 
-Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram, PictureCache* cache)
+Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram, PictureCache* cache,
+                      CellFailures* failures)
 {
     diagram = QImage();
-    Picture canvas;
-    const std::string boardPath = appDir + "board.png";
-    Result loaded;
-    if (cache)
-        canvas = cache->Load(boardPath, &loaded);
-    else
-        loaded = canvas.Load(boardPath);
-    if (!loaded.ok())
-        return loaded;
-    // Pieces are copied in 32 bits whatever depth the board file has, so a
-    // one-bit board still takes coloured pieces; its alpha channel, if any,
-    // stays one (ARGB32), and so does the output file's.
-    QImage& image = canvas.image();
-    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    DecodedPictures pictures;
-    // Every name is opened beneath the image folder, so neither a ".." nor a
-    // symbolic link can take it elsewhere; a folder that cannot be opened
-    // leaves every square showing the board.
-    FolderHandle images;
-    (void)images.Open(appDir + "image/");
-    for (int row = 0; row < kBoardSize; ++row) {
-        for (int column = 0; column < kBoardSize; ++column) {
-            // Read afresh for every cell: the diagram shows the files as they
-            // are now. A picture that cannot be read stays empty and copies
-            // nothing, so the board shows through; that is never reported.
-            const std::string& name = CellName(board, column, row);
-            if (PiecePicturePath(appDir, name).empty())
-                continue;
-            const Picture piece = cache ? cache->Load(images, name) : pictures.Load(images, name);
-            piece.CopyTo(canvas, kDiagramOriginX + kDiagramStep * column, kDiagramOriginY + kDiagramStep * row);
-        }
+    try {
+        Result result = Compose(appDir, board, diagram, cache, failures);
+        if (!result.ok())
+            diagram = QImage();
+        return result;
+    } catch (const std::bad_alloc&) {
+        diagram = QImage();
+        return Result::SystemError(ENOMEM);
     }
-    diagram = std::move(image);
-    return {};
 }

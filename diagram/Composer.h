@@ -8,22 +8,47 @@
 #include "picture/PictureCache.h"
 
 #include <string>
+#include <vector>
 
 inline constexpr int kDiagramOriginX = 2;
 inline constexpr int kDiagramOriginY = 10;
 inline constexpr int kDiagramStep = 12;
 
+// A piece picture that could not be drawn: the first cell, in drawing order,
+// that names it, the name as the cell gives it, and why (naming the file).
+struct CellFailure {
+    int column = 0;
+    int row = 0;
+    std::string name;
+    Result result;
+};
+using CellFailures = std::vector<CellFailure>;
+
+// The decoding work one diagram may ask for, its board and all its distinct
+// piece pictures together (DecodeWork.h): as much as one picture may, so
+// that a diagram decodes in well under a second however many large pictures
+// its squares name. A real set spends a few thousandths of it.
+inline constexpr qint64 kDiagramWork = PictureLimits{}.maxWork;
+
 // Loads appDir + "board.png" and copies each cell's picture, read afresh from
 // name beneath appDir + "image/" (see OpenBeneath), row by row to
 // (2 + 12·c, 10 + 12·r), into diagram. A piece picture that cannot be loaded,
 // or whose name or a link on its way leads outside the image folder, copies
-// nothing and is not reported. The only failure is the board's: its load's
-// own result, naming board.png, with diagram null.
+// nothing; the caller that passes failures learns of
+// it, once per picture, at the first cell that names it (an empty name is
+// no picture and never reported). The pictures are charged their decoding
+// work in drawing order, the board first, and one that would take the
+// diagram past kDiagramWork is not drawn either (DiagramTooHeavy). The
+// result is the board's failure (its load's own result, naming board.png),
+// or ENOMEM when memory ran out anywhere, piece pictures included; diagram
+// is then null. Never throws.
+//
 // With a cache, pictures come from it and are decoded only when their file
 // has changed since (the renderer keeps one for a whole batch); without,
-// every file is read and decoded afresh, as the dialog wants.
-Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram,
-                      PictureCache* cache = nullptr);
+// every file is read and decoded afresh, once per composition, as the
+// dialog wants.
+Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram, PictureCache* cache = nullptr,
+                      CellFailures* failures = nullptr);
 
 // The path of a piece picture, or "" when the name alone shows that it is not
 // safe to open: an absolute path, a ".." step that climbs out of the image

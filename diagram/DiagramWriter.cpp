@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <new>
 
 // The picture is encoded once, before any name is taken, so that a slow or
 // failing encode never holds a name and a retry writes the same bytes.
@@ -17,7 +18,11 @@ bool EncodeDiagram(const QImage& image, std::string& bytes)
     const QByteArray png = EncodePng(image);
     if (png.isEmpty())
         return false;
-    bytes.assign(png.constData(), static_cast<size_t>(png.size()));
+    try {
+        bytes.assign(png.constData(), static_cast<size_t>(png.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 

@@ -28,7 +28,7 @@ Result StageDiagram(const std::string& dir, const QImage& image, StagedFile& sta
 
 // StageDiagram in its two steps, for a caller that times them or syncs many
 // staged files at once (SyncStaged): the PNG bytes of image (false when it
-// cannot be encoded), then those bytes staged in dir.
+// cannot be encoded, memory for it included), then those bytes staged in dir.
 bool EncodeDiagram(const QImage& image, std::string& png);
 Result StageDiagramBytes(const std::string& dir, const std::string& png, StagedFile& staged, StagedFile::Sync sync);
 Result PublishDiagram(const std::string& dir, StagedFile& staged, int from = 0, int* number = nullptr);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -80,11 +81,20 @@ int GreyDepth(const std::vector<QRgb>& colours)
 
 int PaletteDepth(size_t count) { return count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8; }
 
-// Where libpng's output goes: appended to a byte array in memory.
+// Where libpng's output goes: appended to a byte array in memory. A failed
+// allocation becomes libpng's own error, which unwinds through its longjmp
+// and frees what it holds; an exception would skip that.
 void AppendToArray(png_structp png, png_bytep data, png_size_t length)
 {
     auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    bool appended = true;
+    try {
+        out->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    } catch (const std::bad_alloc&) {
+        appended = false;
+    }
+    if (!appended)
+        png_error(png, "out of memory");
 }
 
 void NoFlush(png_structp) { }
@@ -338,9 +348,8 @@ QByteArray WriteChunks(const Form& form, int width, int height, const std::vecto
     return out;
 }
 
-} // namespace
-
-QByteArray EncodePng(const QImage& image)
+// The work of EncodePng; memory it cannot get shows as std::bad_alloc.
+QByteArray Encode(const QImage& image)
 {
     if (image.isNull())
         return {};
@@ -375,4 +384,15 @@ QByteArray EncodePng(const QImage& image)
     if (idat.empty())
         return {};
     return WriteChunks(form, width, height, idat);
+}
+
+} // namespace
+
+QByteArray EncodePng(const QImage& image)
+{
+    try {
+        return Encode(image);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
