@@ -13,6 +13,7 @@
 #include "position/Bod.h"
 #include "position/Layout.h"
 #include "position/Sfen.h"
+#include "render/MemoryBudget.h"
 #include "render/RenderInput.h"
 #include "render/RenderOptions.h"
 #include "render/WorkerPool.h"
@@ -28,6 +29,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -73,12 +75,14 @@ struct Timings {
 
 // A position made into its finished picture, or the reason it could not be.
 struct Prepared {
-    enum class Failure { None, Position, Board, Enlarge, Write };
+    enum class Failure { None, Position, Board, Memory, TooLarge, Strict, Write };
     Failure failure = Failure::None;
     Result result; // why, for a failure
     std::string what; // for a Position failure, what could not be done
     std::string subject; // what messages call the position (the job's label)
     std::string output; // the -o path of this diagram, or empty
+    CellFailures warnings; // piece pictures that could not be drawn
+    QSize enlarged; // the size refused, for TooLarge
     QImage image; // for -o, written on the main thread
     StagedFile staged; // for numbered output: written, not yet synced or named
     Timings timings;
@@ -87,33 +91,45 @@ struct Prepared {
 // Reads and composes one position. The board and the piece pictures come
 // from the batch's cache, which reads a file again only when it changed, so
 // a set is decoded once for the whole batch. Runs on any thread; it reports
-// nothing itself.
-Prepared Prepare(const RenderOptions& options, const RenderJob& job, const RunMap& map, PictureCache& cache)
+// nothing itself. Memory that cannot be had, wherever in the position's
+// work, fails this position alone.
+void PrepareInto(const RenderOptions& options, const RenderJob& job, const RunMap& map, PictureCache& cache,
+                 Prepared& prepared)
 {
     const Clock::time_point start = Clock::now();
-    Prepared prepared;
-    prepared.subject = job.label;
-    prepared.output = job.output;
     std::vector<std::string> names;
     if (std::optional<JobFailure> failure; !JobNames(job, map, names, failure)) {
         prepared.failure = Prepared::Failure::Position;
         prepared.what = std::move(failure->what);
         prepared.result = std::move(failure->result);
-        return prepared;
+        return;
     }
     BoardGrid grid;
     AssignCellNames(grid, names);
     QImage diagram;
-    if (Result result = ComposeDiagram(options.dir, grid, diagram, &cache); !result.ok()) {
-        prepared.failure = Prepared::Failure::Board;
+    if (Result result = ComposeDiagram(options.dir, grid, diagram, &cache, &prepared.warnings); !result.ok()) {
+        const bool memory = result.code() == Result::Code::System && result.error() == ENOMEM;
+        prepared.failure = memory ? Prepared::Failure::Memory : Prepared::Failure::Board;
         prepared.result = std::move(result);
-        return prepared;
+        return;
+    }
+    if (options.strict && !prepared.warnings.empty()) {
+        prepared.failure = Prepared::Failure::Strict;
+        return;
+    }
+    // The enlarged size is known before anything is enlarged: a diagram over
+    // the limit never takes the memory it would need.
+    if (ScaledPixels(diagram.width(), diagram.height(), options.scale) > kMaxDiagramPixels) {
+        prepared.failure = Prepared::Failure::TooLarge;
+        prepared.enlarged = QSize(diagram.width() * options.scale, diagram.height() * options.scale);
+        return;
     }
     prepared.image = ScaleByReplication(diagram, options.scale);
+    diagram = QImage(); // the enlarged copy is all that is needed from here
     if (prepared.image.isNull()) {
-        prepared.failure = Prepared::Failure::Enlarge;
+        prepared.failure = Prepared::Failure::Memory;
         prepared.result = Result::SystemError(ENOMEM);
-        return prepared;
+        return;
     }
     const Clock::time_point composed = Clock::now();
     prepared.timings.compose = Milliseconds(start, composed);
@@ -123,8 +139,9 @@ Prepared Prepare(const RenderOptions& options, const RenderJob& job, const RunMa
     if (options.output.empty()) {
         std::string png;
         if (!EncodeDiagram(prepared.image, png)) {
-            prepared.failure = Prepared::Failure::Write;
-            prepared.result = Result::SystemError(EINVAL, options.dir);
+            // Encoding a picture in memory fails only for want of memory.
+            prepared.failure = Prepared::Failure::Memory;
+            prepared.result = Result::SystemError(ENOMEM);
         } else {
             const Clock::time_point encoded = Clock::now();
             prepared.timings.encode = Milliseconds(composed, encoded);
@@ -136,6 +153,21 @@ Prepared Prepare(const RenderOptions& options, const RenderJob& job, const RunMa
             prepared.timings.write = Milliseconds(encoded, Clock::now());
         }
         prepared.image = QImage();
+    }
+}
+
+Prepared Prepare(const RenderOptions& options, const RenderJob& job, const RunMap& map, PictureCache& cache)
+{
+    Prepared prepared;
+    prepared.subject = job.label;
+    prepared.output = job.output;
+    try {
+        PrepareInto(options, job, map, cache, prepared);
+    } catch (const std::bad_alloc&) {
+        prepared.failure = Prepared::Failure::Memory;
+        prepared.result = Result::SystemError(ENOMEM);
+        prepared.image = QImage();
+        prepared.staged.Discard();
     }
     return prepared;
 }
@@ -161,12 +193,31 @@ void PrintTimings(const std::vector<Timings>& all)
                  Median(compose), Median(encode), Median(write), all.size());
 }
 
+// The last step of a path: what a message names when the folder is said
+// already.
+std::string FileName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One line per piece picture of the position that could not be drawn, at
+// the first square that names it, counted as the program counts them:
+// column 0 leftmost, row 0 topmost.
+void Warn(const std::string& file, const CellFailures& warnings)
+{
+    for (const CellFailure& w : warnings)
+        std::fprintf(stderr, "%s: %s: warning: image/%s (column %d, row %d): %s\n", kProgram, file.c_str(),
+                     w.name.c_str(), w.column, w.row, w.result.cause().c_str());
+}
+
 // Reports, or writes and prints, one prepared position, in the order the
 // files were given.
 bool Publish(const RenderOptions& options, Prepared& prepared, BatchState& batch)
 {
     const std::string& file = prepared.subject;
     const std::string& output = prepared.output;
+    Warn(file, prepared.warnings);
     switch (prepared.failure) {
     case Prepared::Failure::Position:
         Report(file, prepared.what, prepared.result.cause());
@@ -178,9 +229,22 @@ bool Publish(const RenderOptions& options, Prepared& prepared, BatchState& batch
             Report(prepared.result.path(), "cannot open board picture", prepared.result.cause());
         batch.boardReported = true;
         return false;
-    case Prepared::Failure::Enlarge:
-        Report(file, "cannot enlarge the diagram", prepared.result.cause());
+    case Prepared::Failure::Memory:
+        Report(file, "cannot make diagram", prepared.result.cause());
         return false;
+    case Prepared::Failure::TooLarge:
+        Report(file,
+               "cannot enlarge the diagram to " + std::to_string(prepared.enlarged.width()) + " x " +
+                   std::to_string(prepared.enlarged.height()) + " pixels",
+               "more than 8192 x 8192 = " + std::to_string(kMaxDiagramPixels) + " pixels");
+        return false;
+    case Prepared::Failure::Strict: {
+        const size_t count = prepared.warnings.size();
+        Report(file, "diagram not written",
+               "--strict, and " + std::to_string(count) + (count == 1 ? " picture" : " pictures") +
+                   " could not be drawn");
+        return false;
+    }
     case Prepared::Failure::Write:
         Report(file, "cannot write diagram in " + options.dir, prepared.result.cause());
         return false;
@@ -205,7 +269,11 @@ bool Publish(const RenderOptions& options, Prepared& prepared, BatchState& batch
         int number = -1;
         const Result written = PublishDiagram(options.dir, prepared.staged, batch.nextNumber, &number);
         if (!written.ok()) {
-            Report(file, "cannot write diagram in " + options.dir, written.cause());
+            // A folder that holds the name every run would pick is named,
+            // so that the user knows what to move.
+            const bool folderInTheWay = written.error() == EISDIR && written.path().size() > options.dir.size();
+            Report(file, "cannot write diagram in " + options.dir,
+                   folderInTheWay ? FileName(written.path()) + " is a directory" : written.cause());
             return false;
         }
         batch.nextNumber = number + 1;
@@ -261,6 +329,8 @@ bool PrintPositions(const RenderOptions& options, const RunMap& map)
     return allPrinted;
 }
 
+int RenderAll(const RenderOptions& options, const RunMap& map);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -288,15 +358,29 @@ int main(int argc, char** argv)
     // Before any worker starts: a run stopped by Ctrl+C or kill leaves no
     // temporary file behind.
     RemoveTemporariesOnSignals();
-    const RunMap map = LoadRunMap(options);
-    if (options.to != RenderTo::Diagram) {
-        const bool allPrinted = PrintPositions(options, map);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "%s: standard output: write error (%s)\n", kProgram, std::strerror(errno));
-            return kExitFailed;
+    // Each position's own work fails alone when memory runs out; this is for
+    // the little the batch itself needs, should even that be refused.
+    try {
+        const RunMap map = LoadRunMap(options);
+        if (options.to != RenderTo::Diagram) {
+            const bool allPrinted = PrintPositions(options, map);
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                std::fprintf(stderr, "%s: standard output: write error (%s)\n", kProgram, std::strerror(errno));
+                return kExitFailed;
+            }
+            return allPrinted ? kExitOk : kExitFailed;
         }
-        return allPrinted ? kExitOk : kExitFailed;
+        return RenderAll(options, map);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: cannot go on (%s)\n", kProgram, std::strerror(ENOMEM));
+        return kExitFailed;
     }
+}
+
+namespace {
+
+int RenderAll(const RenderOptions& options, const RunMap& map)
+{
     bool allWritten = true;
     BatchState batch;
     const bool timed =
@@ -312,27 +396,51 @@ int main(int argc, char** argv)
     WorkerPool pool(std::thread::hardware_concurrency());
     constexpr size_t kGroup = 32;
     const size_t inFlightLimit = 4 * pool.size() + kGroup;
-    std::deque<std::future<Prepared>> inFlight;
+    // Positions in flight are bounded by memory too: each is charged what
+    // its diagram will claim, known from the board's header before anything
+    // is decoded, and one more starts only while the sum stays within the
+    // budget (or when none is in flight, so that the batch always moves).
+    const size_t memoryBudget = InFlightMemoryBudget();
+    size_t memoryClaimed = 0;
+    struct InFlight {
+        std::future<Prepared> future;
+        size_t memory = 0;
+    };
+    std::deque<InFlight> inFlight;
     JobSource jobs(options);
+    RenderJob next; // taken from the source, not yet started for want of memory
+    bool haveNext = false;
     const auto ready = [](const std::future<Prepared>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
+    const auto take = [&] {
+        InFlight next = std::move(inFlight.front());
+        inFlight.pop_front();
+        memoryClaimed -= next.memory;
+        return next.future.get();
+    };
     for (;;) {
-        RenderJob job;
-        while (inFlight.size() < inFlightLimit && jobs.next(job))
-            inFlight.push_back(pool.Submit(
-                [&options, &map, &cache, job = std::move(job)] { return Prepare(options, job, map, cache); }));
+        while (inFlight.size() < inFlightLimit && (haveNext || jobs.next(next))) {
+            haveNext = true;
+            const size_t memory = DiagramMemory(cache.DeclaredSize(options.dir + "board.png"), options.scale);
+            if (!inFlight.empty() && memoryClaimed + memory > memoryBudget)
+                break;
+            memoryClaimed += memory;
+            haveNext = false;
+            inFlight.push_back({pool.Submit([&options, &map, &cache, job = std::move(next)] {
+                                    return Prepare(options, job, map, cache);
+                                }),
+                                memory});
+            next = RenderJob();
+        }
         if (inFlight.empty())
             break;
         // The next position, and those after it that are already done: their
         // staged files are made durable together, with one wait for the disk.
         std::vector<Prepared> group;
-        group.push_back(inFlight.front().get());
-        inFlight.pop_front();
-        while (group.size() < kGroup && !inFlight.empty() && ready(inFlight.front())) {
-            group.push_back(inFlight.front().get());
-            inFlight.pop_front();
-        }
+        group.push_back(take());
+        while (group.size() < kGroup && !inFlight.empty() && ready(inFlight.front().future))
+            group.push_back(take());
         const Clock::time_point syncStart = Clock::now();
         std::vector<StagedFile*> staged;
         for (Prepared& prepared : group)
@@ -357,3 +465,5 @@ int main(int argc, char** argv)
     }
     return allWritten ? kExitOk : kExitFailed;
 }
+
+} // namespace

@@ -178,6 +178,14 @@ const std::vector<OptionRow>& Options()
                  return "invalid notation '" + value + "' for --to (sfen, bod or layout)";
              return {};
          }},
+        {{"--strict"},
+         false,
+         "  --strict    fail a position when a piece picture it names cannot be\n"
+         "              drawn, instead of warning and writing the diagram without it\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.strict = true;
+             return {};
+         }},
         {{"-h", "--help"},
          false,
          "  -h, --help  show this help and exit\n",
@@ -340,7 +348,8 @@ std::string RenderUsage()
              "\n"
              "Without -o each diagram takes the lowest free name vesk0000.png ...\n"
              "vesk9999.png in the output folder; an existing file is never replaced.\n"
-             "A file that fails is reported and the others are still made.\n"
+             "A file that fails is reported and the others are still made. A piece\n"
+             "picture that cannot be drawn is named in a warning.\n"
              "Exit status: 0 when every diagram was written, 1 when any was not,\n"
              "2 for a command line that cannot be used.\n";
     return usage;

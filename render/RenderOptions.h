@@ -22,6 +22,7 @@ struct RenderOptions {
     std::optional<int> move; // --move; nothing for the last position of a record
     bool allMoves = false;
     RenderTo to = RenderTo::Diagram;
+    bool strict = false; // a piece picture that cannot be drawn fails its position
 };
 
 struct ParsedArguments {

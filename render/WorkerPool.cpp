@@ -2,13 +2,21 @@
 #include "render/WorkerPool.h"
 
 #include <algorithm>
+#include <exception>
 
 WorkerPool::WorkerPool(unsigned threads)
 {
     threads = std::max(1u, threads);
-    m_threads.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { Work(); });
+    // A thread that cannot be started (no memory left for its stack, a
+    // limit on processes) leaves the pool smaller; with none at all, jobs
+    // run on the thread that gives them.
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            m_threads.emplace_back([this] { Work(); });
+        } catch (const std::exception&) {
+            break;
+        }
+    }
 }
 
 WorkerPool::~WorkerPool()
@@ -24,6 +32,10 @@ WorkerPool::~WorkerPool()
 
 void WorkerPool::Post(std::function<void()> job)
 {
+    if (m_threads.empty()) {
+        job();
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));

@@ -20,6 +20,9 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
+    // The threads that could be started: fewer than asked for when the
+    // system refused some, none when it refused all (jobs then run at once,
+    // on the caller's thread).
     unsigned size() const { return static_cast<unsigned>(m_threads.size()); }
 
     // Runs job on a worker; its result, or what it threw, comes through the

@@ -134,18 +134,24 @@ void TestRender::matchesTheDialog_data()
 {
     QTest::addColumn<QByteArray>("position");
     QTest::addColumn<QStringList>("drawn"); // the pictures the diagram shows, in reading order; "" for none
+    QTest::addColumn<QByteArray>("warnings"); // said for each of the two runs of the position; '@' for its path
     QStringList opening;
     for (const std::string& name : OpeningNames())
         opening << QString::fromStdString(name);
-    QTest::newRow("opening example, CP932 with CR LF") << Example() << opening;
+    QTest::newRow("opening example, CP932 with CR LF") << Example() << opening << QByteArray();
     QTest::newRow("UTF-8, LF, only three lines")
-        << QByteArray("▲玉.PNG\n空白.PNG\n△龍.PNG") << QStringList{"▲玉.PNG", "空白.PNG", "△龍.PNG"};
+        << QByteArray("▲玉.PNG\n空白.PNG\n△龍.PNG") << QStringList{"▲玉.PNG", "空白.PNG", "△龍.PNG"} << QByteArray();
+    // The dialog draws the same and says nothing; the renderer warns.
     QTest::newRow("unknown and escaping names")
-        << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n") << QStringList{"", "", "", "▲と.PNG"};
-    QTest::newRow("empty file: the bare board") << QByteArray() << QStringList();
+        << QByteArray("nosuch.PNG\r\n../board.png\r\n/etc/hosts\r\n▲と.PNG\r\n") << QStringList{"", "", "", "▲と.PNG"}
+        << QByteArray(
+               "zelvanto-render: @: warning: image/nosuch.PNG (column 0, row 0): No such file or directory\n"
+               "zelvanto-render: @: warning: image/../board.png (column 1, row 0): leads outside the image folder\n"
+               "zelvanto-render: @: warning: image//etc/hosts (column 2, row 0): leads outside the image folder\n");
+    QTest::newRow("empty file: the bare board") << QByteArray() << QStringList() << QByteArray();
     // As Windows Notepad saves it: the mark must not cost the top-left square.
     QTest::newRow("UTF-8 with a byte-order mark")
-        << QByteArray("\xef\xbb\xbf▲玉.PNG\r\n空白.PNG\r\n") << QStringList{"▲玉.PNG", "空白.PNG"};
+        << QByteArray("\xef\xbb\xbf▲玉.PNG\r\n空白.PNG\r\n") << QStringList{"▲玉.PNG", "空白.PNG"} << QByteArray();
 }
 
 // Run without --dir from a copy of the program in a folder of its own: the
@@ -154,6 +160,7 @@ void TestRender::matchesTheDialog()
 {
     QFETCH(QByteArray, position);
     QFETCH(QStringList, drawn);
+    QFETCH(QByteArray, warnings);
     QTemporaryDir tmp;
     const QString app = QDir(tmp.path()).canonicalPath() + "/app";
     MakeSetFolder(app);
@@ -164,7 +171,8 @@ void TestRender::matchesTheDialog()
 
     const Run run = Render({positionFile, positionFile}, app + "/zelvanto-render");
     QVERIFY2(run.status == 0, run.err.constData());
-    QCOMPARE(run.err, QByteArray());
+    warnings.replace('@', QFile::encodeName(positionFile));
+    QCOMPARE(run.err, warnings + warnings);
     QCOMPARE(Lines(run.out), (QStringList{app + "/vesk0000.png", app + "/vesk0001.png"}));
 
     const QImage expected = DialogPicture(app, positionFile);

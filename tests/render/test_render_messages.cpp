@@ -226,7 +226,7 @@ void TestRenderMessages::failure_data()
     QTest::newRow("all 10,000 names taken")
         << QByteArray("all names taken") << once << 1 << numbered + "(vesk0000.png to vesk9999.png are all taken)\n";
     QTest::newRow("a folder holds the first free name")
-        << QByteArray("folder as first name") << once << 1 << numbered + "(Is a directory)\n";
+        << QByteArray("folder as first name") << once << 1 << numbered + "(vesk0000.png is a directory)\n";
 
     const QByteArray output = "zelvanto-render: @/out.png: cannot write diagram ";
     QTest::newRow("-o onto an existing file without --force")

@@ -56,7 +56,8 @@ QByteArray Describe(const ParsedArguments& parsed)
     }
     const RenderOptions& o = parsed.options;
     QByteArray text = "render dir=<" + bytes(o.dir) + "> output=<" + bytes(o.output) +
-        "> force=" + QByteArray::number(o.force) + " scale=" + QByteArray::number(o.scale) + " files=";
+        "> force=" + QByteArray::number(o.force) + " scale=" + QByteArray::number(o.scale) +
+        " strict=" + QByteArray::number(o.strict) + " files=";
     for (const std::string& file : o.files)
         text += "<" + bytes(file) + ">";
     // What the notations add, only when set, so that the rows above read
@@ -116,6 +117,10 @@ void TestRenderOptions::parse_data()
     QTest::newRow("--scale N") << QByteArrayList{"--scale", "3", "p"} << Render({.scale = 3, .files = {"p"}});
     QTest::newRow("--scale=N, the largest") << QByteArrayList{"--scale=8", "p"} << Render({.scale = 8, .files = {"p"}});
     QTest::newRow("--scale 1, the smallest") << QByteArrayList{"--scale", "1", "p"} << Render({.files = {"p"}});
+    QTest::newRow("--strict") << QByteArrayList{"p", "--strict"} << Render({.strict = true, .files = {"p"}});
+    QTest::newRow("--strict with -o and --scale")
+        << QByteArrayList{"--strict", "-o", "o", "--scale=2", "p"}
+        << Render({.output = "o", .scale = 2, .strict = true, .files = {"p"}});
     QTest::newRow("a later value wins") << QByteArrayList{"--scale", "2", "p", "--scale=5"}
                                         << Render({.scale = 5, .files = {"p"}});
 
@@ -152,6 +157,8 @@ void TestRenderOptions::parse_data()
         << QByteArrayList{"-hx"} << UsageError("unknown option '-hx'");
     QTest::newRow("a value given to --force")
         << QByteArrayList{"--force=yes", "-o", "o", "p"} << UsageError("unknown option '--force=yes'");
+    QTest::newRow("a value given to --strict")
+        << QByteArrayList{"--strict=1", "p"} << UsageError("unknown option '--strict=1'");
     QTest::newRow("a value given to --help") << QByteArrayList{"--help=x"} << UsageError("unknown option '--help=x'");
     QTest::newRow("--dir without value") << QByteArrayList{"p", "--dir"} << UsageError("option '--dir' needs a value");
     QTest::newRow("-o without value") << QByteArrayList{"p", "-o"} << UsageError("option '-o' needs a value");
