@@ -9,6 +9,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemMenu.h"
+#include "platform/WaitCursor.h"
 #include "ui/VeskSelect.h"
 
 #include <QLineEdit>
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+
+#include <cerrno>
+#include <new>
 
 // The square buttons' ids follow the grid's own addressing.
 static_assert(IDC_FIRST_CELL == kFirstCellControlId);
@@ -186,12 +190,28 @@ void CBoardDialog::OnClearBoard()
 
 void CBoardDialog::OnCreateDiagram()
 {
-    QImage diagram;
-    if (!ComposeDiagram(g_appDir, m_board, diagram).ok()) {
+    Result composed;
+    Result written;
+    {
+        const WaitCursor wait;
+        QImage diagram;
+        composed = ComposeDiagram(g_appDir, m_board, diagram);
+        if (composed.ok()) {
+            // Encoding takes memory of the diagram's size; what cannot be had
+            // is a diagram that could not be saved, never a crash.
+            try {
+                written = WriteDiagram(g_appDir, diagram);
+            } catch (const std::bad_alloc&) {
+                written = Result::SystemError(ENOMEM, g_appDir);
+            }
+        }
+    }
+    // A board that cannot be decoded, memory for it included, is a diagram
+    // that could not be opened.
+    if (!composed.ok()) {
         AfxMessageBox(QStringLiteral("盤面画像を開けませんでした"));
         return;
     }
-    const Result written = WriteDiagram(g_appDir, diagram);
     if (!written.ok()) {
         AfxMessageBox(QStringLiteral("盤面画像を保存できませんでした"));
         return;
@@ -216,17 +236,26 @@ void CBoardDialog::OnLoadPosition()
         return;
     const std::string path = dialog.GetPathName();
     std::vector<std::string> names;
-    // The whole file is read and decoded before the board changes, so a
-    // file that fails leaves the board exactly as it was.
-    if (!ReadPositionFile(path, names).ok()) {
+    bool read = false;
+    {
+        const WaitCursor wait;
+        // The whole file is read and decoded before the board changes, so a
+        // file that fails leaves the board exactly as it was.
+        try {
+            read = ReadPositionFile(path, names).ok();
+        } catch (const std::bad_alloc&) {
+            read = false;
+        }
+        if (read) {
+            AssignCellNames(m_board, names);
+            for (int n = 0; n < kCellCount; ++n) {
+                const Cell cell = CellFromNumber(n);
+                RefreshCellButton(cell.column, cell.row);
+            }
+        }
+    }
+    if (!read)
         AfxMessageBox("ファイルを開けませんでした : " + path);
-        return;
-    }
-    AssignCellNames(m_board, names);
-    for (int n = 0; n < kCellCount; ++n) {
-        const Cell cell = CellFromNumber(n);
-        RefreshCellButton(cell.column, cell.row);
-    }
 }
 
 void CBoardDialog::paintEvent(QPaintEvent* event)
