@@ -26,3 +26,12 @@ find_package(ZLIB REQUIRED)
 add_executable(bench_deflate ${PROJECT_SOURCE_DIR}/bench/bench_deflate.cpp)
 target_link_libraries(bench_deflate PRIVATE Qt6::Gui ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 set_target_properties(bench_deflate PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
+
+# Hostile pictures: what each costs to decode alone, in a diagram and in the
+# catalogue. It makes its pictures with the tests' own generator, so it is
+# built only with the tests.
+if(BUILD_TESTING)
+  add_executable(bench_hostile ${PROJECT_SOURCE_DIR}/bench/bench_hostile.cpp)
+  target_link_libraries(bench_hostile PRIVATE zelvanto_core zelvanto_test_support)
+  set_target_properties(bench_hostile PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
+endif()

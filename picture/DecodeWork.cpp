@@ -13,28 +13,39 @@
 
 namespace {
 
-// Writing one pixel of the decoded picture: four bytes of ARGB32, whatever
-// the file held.
-constexpr qint64 kPerPixel = 4;
+// Each weight is the time a unit takes, rounded up, over the time one byte
+// of a PNG's pixel data takes (bench_hostile's "ns/unit" column should read
+// 8 or less for every picture that is not refused).
+//
+// A pixel of a format that costs little more than copying its bytes into
+// place (BMP, binary PBM / PGM / PPM, GIF's picture).
+constexpr qint64 kPerPlainPixel = 1;
 // Every PNG chunk goes through libpng's CRC and Qt's bookkeeping.
 constexpr qint64 kPerPngChunk = 16;
 // A byte of text inflated from a PNG text chunk and turned into a QString.
-constexpr qint64 kPerTextByte = 3;
+constexpr qint64 kPerTextByte = 4;
 // libpng gives up on a compressed chunk that would inflate past this many
 // bytes (PNG_USER_CHUNK_MALLOC_MAX), and deflate cannot inflate one byte
 // into more than 1032.
 constexpr qint64 kPngChunkInflateCap = 8000000;
 constexpr qint64 kDeflateMaxRatio = 1032;
+// A JPEG pixel: inverse DCT, upsampling, colour conversion and Qt's copy.
+constexpr qint64 kPerJpegPixel = 3;
 // A JPEG block (8 × 8 coefficients) visited once by one scan.
 constexpr qint64 kPerJpegBlockScan = 4;
 // Setting up a scan: its Huffman tables and state.
 constexpr qint64 kPerJpegScan = 4096;
-// A pixel that a GIF's codes expand to: written, or counted and dropped
-// when it falls outside the picture.
-constexpr qint64 kPerGifCodePixel = 1;
-// A byte of a format read as text (XPM, XBM, ASCII PBM / PGM / PPM): parsed
-// number by number, or looked up in a colour table.
-constexpr qint64 kPerTextFormatByte = 6;
+// A pixel that a GIF's codes expand to, counted in halves: written, or
+// counted and dropped when it falls outside the picture.
+constexpr qint64 kGifCodePixelsPerUnit = 2;
+// A byte of an ICO's bitmap, converted pixel by pixel.
+constexpr qint64 kPerIcoPixel = 2;
+// A byte of a format read as text, parsed number by number (XBM, ASCII
+// PBM / PGM / PPM) or looked up in a colour table of any size (XPM).
+constexpr qint64 kPerTextFormatByte = 3;
+constexpr qint64 kPerXpmByte = 4;
+// An XPM colour, parsed from its line into the table.
+constexpr qint64 kPerXpmColour = 128;
 
 uint32_t Big32(const unsigned char* p)
 {
@@ -107,11 +118,15 @@ Result::Code EstimatePng(std::string_view bytes, qint64& work, QSize* size)
             const int colourType = h[9];
             const bool interlaced = h[12] != 0;
             const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+            // What Qt makes of it: a byte a pixel for grey (two at 16 bits)
+            // and palette pictures, four for colour or alpha (eight at 16).
+            const int wide = depth == 16 ? 2 : 1;
+            const qint64 outBytes = colourType == 0 || colourType == 3 ? wide : 4 * wide;
             if (size)
                 *size =
                     QSize(int(std::min<qint64>(Big32(h), INT32_MAX)), int(std::min<qint64>(Big32(h + 4), INT32_MAX)));
             pixels = std::max<qint64>(1, Area(width, height));
-            work += std::max(pixels, PngRawBytes(width, height, channels, std::max(depth, 1), interlaced));
+            work += std::max(pixels * outBytes, PngRawBytes(width, height, channels, std::max(depth, 1), interlaced));
         } else if (std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0 ||
                    std::memcmp(type, "iCCP", 4) == 0) {
             // What it inflates to is not known without inflating it; the
@@ -233,7 +248,7 @@ Result::Code EstimateJpeg(std::string_view bytes, qint64& work, QSize* size)
         }
         pos = pos + 2 + length;
     }
-    work += kPerPixel * Area(width, height) + kPerJpegBlockScan * blockScans + kPerJpegScan * scans + qint64(n);
+    work += kPerJpegPixel * Area(width, height) + kPerJpegBlockScan * blockScans + kPerJpegScan * scans + qint64(n) / 2;
     return Result::Code::Ok;
 }
 
@@ -313,7 +328,7 @@ Result::Code EstimateGif(std::string_view bytes, qint64& work, QSize* size, qint
 {
     const unsigned char* data = Bytes(bytes);
     const size_t n = bytes.size();
-    work += 2 * qint64(n); // Qt's reader takes every byte through its state machine
+    work += qint64(n); // Qt's reader takes every byte through its state machine
     if (n < 13)
         return Result::Code::Ok;
     qint64 screenWidth = Little16(data + 6);
@@ -361,13 +376,15 @@ Result::Code EstimateGif(std::string_view bytes, qint64& work, QSize* size, qint
                 screenHeight = top + frameHeight;
             if (size)
                 *size = QSize(int(screenWidth), int(screenHeight));
-            work += kPerPixel * Area(screenWidth, screenHeight);
+            work += kPerPlainPixel * Area(screenWidth, screenHeight);
             if (pos >= n)
                 break;
             const int minCodeSize = data[pos++];
             std::vector<unsigned char> lzw;
             skipBlocks(&lzw);
-            work += kPerGifCodePixel * GifCodePixels(lzw, minCodeSize, stopAbove);
+            const qint64 stopAfter =
+                stopAbove > INT64_MAX / kGifCodePixelsPerUnit ? INT64_MAX : stopAbove * kGifCodePixelsPerUnit;
+            work += GifCodePixels(lzw, minCodeSize, stopAfter) / kGifCodePixelsPerUnit;
             break;
         } else {
             break; // the trailer, or something Qt's reader stops at
@@ -377,6 +394,24 @@ Result::Code EstimateGif(std::string_view bytes, qint64& work, QSize* size, qint
 }
 
 bool IsAsciiPnm(std::string_view bytes) { return bytes.size() >= 2 && bytes[1] >= '1' && bytes[1] <= '3'; }
+
+// The number of colours an XPM's values line declares ("width height colours
+// chars-per-pixel", in the first string), or 0.
+qint64 XpmColours(std::string_view bytes)
+{
+    const size_t quote = bytes.find('"');
+    if (quote == std::string_view::npos)
+        return 0;
+    qint64 values[3] = {0, 0, 0};
+    size_t at = quote + 1;
+    for (qint64& value : values) {
+        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t'))
+            ++at;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && value < (qint64(1) << 40))
+            value = value * 10 + (bytes[at++] - '0');
+    }
+    return values[2];
+}
 
 } // namespace
 
@@ -420,7 +455,7 @@ Result::Code EstimateDecodeWork(std::string_view bytes, const QByteArray& format
             const qint64 width = data[6] ? data[6] : qint64(int32_t(Little32(header + 4)));
             const qint64 height = data[7] ? data[7] : qint64(int32_t(Little32(header + 8))) / 2;
             found = QSize(int(std::clamp<qint64>(width, 0, INT32_MAX)), int(std::clamp<qint64>(height, 0, INT32_MAX)));
-            work += kPerPixel * Area(found.width(), found.height());
+            work += kPerIcoPixel * Area(found.width(), found.height());
         }
         if (size)
             *size = found;
@@ -429,8 +464,13 @@ Result::Code EstimateDecodeWork(std::string_view bytes, const QByteArray& format
             return Result::Code::TooLarge;
         return Result::Code::Ok;
     }
-    const bool text = format == "xpm" || format == "xbm" ||
-        ((format == "pbm" || format == "pgm" || format == "ppm") && IsAsciiPnm(bytes));
-    work = kPerPixel * declaredPixels + (text ? kPerTextFormatByte : 1) * qint64(bytes.size());
+    const qint64 length = qint64(bytes.size());
+    work = kPerPlainPixel * declaredPixels;
+    if (format == "xpm")
+        work += kPerXpmByte * length + kPerXpmColour * std::min(XpmColours(bytes), length);
+    else if (format == "xbm" || ((format == "pbm" || format == "pgm" || format == "ppm") && IsAsciiPnm(bytes)))
+        work += kPerTextFormatByte * length;
+    else
+        work += length / 4;
     return Result::Code::Ok;
 }

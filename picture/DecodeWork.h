@@ -28,11 +28,11 @@ struct PictureLimits {
     size_t maxFileBytes = 32u * 1024u * 1024u;
     int maxSide = 8192;
     qint64 maxPixels = 16ll * 1024 * 1024;
-    // About 0.65 s of decoding here. Enough for a 16-megapixel picture of any
+    // About 0.6 s of decoding here. Enough for a 16-megapixel picture of any
     // common kind (a 4096 × 4096 RGBA PNG, a progressive colour JPEG of that
     // size), and not for one that asks for more than that through its
-    // structure (16-bit samples at that size included).
-    qint64 maxWork = 80 * kWorkUnitsPerMi;
+    // structure (16-bit RGBA samples over 9 megapixels included).
+    qint64 maxWork = 72 * kWorkUnitsPerMi;
     // What is left of a budget shared with other pictures (one diagram's):
     // a picture within maxWork that asks for more than this is refused with
     // DiagramTooHeavy.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,52 @@ bool IsPng(const std::string& bytes)
     return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
 }
 
+// Whether Qt's XBM reader takes bytes for an XBM: within the first 4 KiB,
+// lines shorter than 299 bytes up to one that starts "#define NAME N". Qt
+// can only tell by decoding the whole picture, which it does once to guess
+// the format and once more to read it; named outright, it decodes once.
+bool LooksLikeXbm(const std::string& bytes)
+{
+    size_t start = 0;
+    while (start < bytes.size() && start < 4096) {
+        const size_t newline = bytes.find('\n', start);
+        const size_t end = newline == std::string::npos ? bytes.size() : newline + 1;
+        if (end - start >= 299)
+            return false;
+        if (bytes[start] == '#') {
+            const std::string_view line(bytes.data() + start, end - start);
+            if (!line.starts_with("#define"))
+                return false;
+            size_t at = 7;
+            const auto skip = [&](auto accept) {
+                const size_t from = at;
+                while (at < line.size() && accept(line[at]))
+                    ++at;
+                return at > from;
+            };
+            const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+            const auto name = [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_';
+            };
+            return skip(blank) && skip(name) && skip(blank) && at < line.size() &&
+                std::isdigit(static_cast<unsigned char>(line[at]));
+        }
+        start = end;
+    }
+    return false;
+}
+
+// The format to read bytes as without asking every reader, or empty: PNG,
+// which nearly every board and piece is, and XBM, which is costly to guess.
+QByteArray ObviousFormat(const std::string& bytes)
+{
+    if (IsPng(bytes))
+        return "png";
+    if (LooksLikeXbm(bytes))
+        return "xbm";
+    return {};
+}
+
 // Whether memory for a picture of this size, at four bytes a pixel, can be
 // had right now. A decoder reports a failed allocation the way it reports
 // bad data; when the picture it had to allocate cannot be allocated even
@@ -73,14 +120,19 @@ QSize DeclaredPictureSize(const std::string& bytes)
         if (!buffer.open(QIODevice::ReadOnly))
             return {};
         QImageReader reader(&buffer);
-        const QByteArray format = IsPng(bytes) ? QByteArray("png") : reader.format();
+        const QByteArray obvious = ObviousFormat(bytes);
+        if (!obvious.isEmpty()) {
+            reader.setFormat(obvious);
+            reader.setAutoDetectImageFormat(false);
+        }
+        const QByteArray format = reader.format();
         qint64 work = 0;
         QSize found;
         // Structure first, as Decode does: for a PNG, only the structure is
         // read, never libpng's own header reading.
         if (EstimateDecodeWork(std::string_view(bytes), format, QSize(), PictureLimits{}, work, &found, 0) !=
                 Result::Code::Ok ||
-            found.isValid() || format == "png")
+            found.isValid() || obvious == "png")
             return found;
         return reader.size();
     } catch (const std::bad_alloc&) {
@@ -143,13 +195,14 @@ Result Picture::Decode(const std::string& bytes, const PictureLimits& limits)
     // knows the data, loading each one (and its libraries) on first use; a
     // PNG, which is what pieces and boards nearly always are, goes straight
     // to Qt's own PNG decoder, the one that guessing ends at anyway.
-    const bool png = IsPng(bytes);
-    if (png) {
-        reader.setFormat("png");
+    const QByteArray obvious = ObviousFormat(bytes);
+    const bool png = obvious == "png";
+    if (!obvious.isEmpty()) {
+        reader.setFormat(obvious);
         reader.setAutoDetectImageFormat(false);
     }
     reader.setAllocationLimit(AllocationLimitMiB(limits));
-    const QByteArray format = png ? QByteArray("png") : reader.format();
+    const QByteArray format = reader.format();
     if (format.isEmpty())
         return Result::Failure(Result::Code::NotAPicture);
     // The size the header declares is checked before anything is decoded: a
