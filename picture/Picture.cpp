@@ -210,6 +210,9 @@ Result Picture::Decode(const std::string& bytes, const PictureLimits& limits)
     // picture's structure asks for. A PNG's is found first, as asking libpng
     // for the size already takes in every chunk before the pixels.
     QSize declared = png ? QSize() : reader.size();
+    if (const Result::Code over = declared.isValid() ? SizeCheck(declared, limits) : Result::Code::Ok;
+        over != Result::Code::Ok)
+        return Result::Failure(over);
     QSize found;
     const Result::Code refused =
         EstimateDecodeWork(std::string_view(bytes), format, declared, limits, m_work, &found, limits.maxWork);
@@ -223,10 +226,9 @@ Result Picture::Decode(const std::string& bytes, const PictureLimits& limits)
     if (m_work > limits.workLeft)
         return Result::Failure(Result::Code::DiagramTooHeavy);
     if (png)
-        declared = reader.size();
-    if (const Result::Code over = declared.isValid() ? SizeCheck(declared, limits) : Result::Code::Ok;
-        over != Result::Code::Ok)
-        return Result::Failure(over);
+        if (declared = reader.size(); declared.isValid())
+            if (const Result::Code over = SizeCheck(declared, limits); over != Result::Code::Ok)
+                return Result::Failure(over);
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         const QSize wanted = declared.isValid() ? declared : found;

@@ -133,7 +133,8 @@ QSize PictureCache::DeclaredSize(const std::string& path)
             }
         }
         std::string bytes;
-        const Result read = ReadOpenFile(fd, static_cast<size_t>(st.st_size), PictureLimits{}.maxFileBytes, bytes, path);
+        const Result read =
+            ReadOpenFile(fd, static_cast<size_t>(st.st_size), PictureLimits{}.maxFileBytes, bytes, path);
         ::close(fd);
         fd = -1;
         if (!read.ok())

@@ -1,9 +1,11 @@
 // Composing the diagram: pixel-exact placement, overlap, clipping, the board
-// showing through wherever no picture could be loaded, and piece names that
-// must not reach outside the image folder.
+// showing through wherever no picture could be loaded, piece names that
+// must not reach outside the image folder, the pictures that could not be
+// drawn said once each, and the decoding work one diagram may do.
 #include "board/BitmapCatalog.h"
 #include "diagram/Composer.h"
 #include "support/DiagramReference.h"
+#include "support/HostilePictures.h"
 #include "support/ResultTestSupport.h"
 #include "support/TestImages.h"
 
@@ -18,9 +20,11 @@
 #include <map>
 #include <optional>
 
+using image_test::Colours;
 using image_test::DrawnPiece;
 using image_test::ExpectedDiagram;
 using image_test::FirstDifference;
+using image_test::Palette;
 using image_test::Pattern;
 
 namespace {
@@ -49,8 +53,29 @@ const std::map<QString, QImage>& Pieces()
         {"alpha.png", Pattern(12, 12, 4, QImage::Format_ARGB32)},
         {"sub/deep.png", Pattern(12, 12, 5)},
         {"outside.png", Pattern(12, 12, 6)},
+        // Larger than the board, and of depths that are converted as they
+        // are copied: a palette and one bit a pixel.
+        {"huge.png", Pattern(130, 140, 10)},
+        {"indexed.png", Colours(30, 30, Palette(8))},
+        {"mono.png", Pattern(40, 40, 11).convertToFormat(QImage::Format_Mono)},
     };
     return pieces;
+}
+
+// An application folder in app: board.png, the pieces of Pieces(), and in
+// image/ a text file, a FIFO and a JPEG that asks for too much work, with a
+// real picture outside image/.
+void LayFixture(const QString& app, const QImage& board)
+{
+    WritePng(app + "board.png", board);
+    for (const auto& [name, picture] : Pieces())
+        WritePng(app + "image/" + name, picture);
+    // The picture outside the folder is a real one, so drawing nothing proves
+    // the name was refused rather than the file missing.
+    QFile::rename(app + "image/outside.png", app + "outside.png");
+    WriteText(app + "image/text.png", "this is not a picture\n");
+    QCOMPARE(::mkfifo(QFile::encodeName(app + "image/fifo.png").constData(), 0600), 0);
+    WriteText(app + "image/bomb.jpg", hostile_test::ProgressiveJpeg(12, 12, 3000));
 }
 
 struct Placement {
@@ -100,6 +125,9 @@ private slots:
     void linksInTheImageFolder_data();
     void linksInTheImageFolder();
     void catalogueShowsWhatTheDiagramDraws();
+    void failuresAreSaidOncePerPicture_data();
+    void failuresAreSaidOncePerPicture();
+    void oneDiagramMayDecodeOnlySoMuch();
 };
 
 void TestComposer::composesPixelExactly_data()
@@ -144,6 +172,16 @@ void TestComposer::composesPixelExactly_data()
     QTest::newRow("a one-bit board takes coloured pieces")
         << Pattern(122, 120, 0).convertToFormat(QImage::Format_Mono)
         << Placements{{0, 0, "small.png", "small.png"}, {8, 8, "big.png", "big.png"}};
+    // Each pixel shows the last picture drawn over it, though only the parts
+    // no later picture covers are copied.
+    QTest::newRow("pictures larger than the board, of every depth, over one another")
+        << board << Placements{{0, 0, "huge.png", "huge.png"}, {3, 0, "mono.png", "mono.png"},
+                               {1, 1, "huge.png", "huge.png"}, {2, 1, "indexed.png", "indexed.png"},
+                               {6, 2, "mono.png", "mono.png"}, {0, 4, "indexed.png", "indexed.png"},
+                               {4, 4, "huge.png", "huge.png"}, {5, 4, "small.png", "small.png"},
+                               {8, 8, "mono.png", "mono.png"}};
+    QTest::newRow("a picture that asks for too much work draws nothing")
+        << board << Placements{{0, 0, "bomb.jpg", ""}, {1, 0, "small.png", "small.png"}};
 }
 
 void TestComposer::composesPixelExactly()
@@ -154,14 +192,7 @@ void TestComposer::composesPixelExactly()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString app = dir.path() + "/";
-    WritePng(app + "board.png", board);
-    for (const auto& [name, picture] : Pieces())
-        WritePng(app + "image/" + name, picture);
-    // The picture outside the folder is a real one, so drawing nothing proves
-    // the name was refused rather than the file missing.
-    QFile::rename(app + "image/outside.png", app + "outside.png");
-    WriteText(app + "image/text.png", "this is not a picture\n");
-    QCOMPARE(::mkfifo(QFile::encodeName(app + "image/fifo.png").constData(), 0600), 0);
+    LayFixture(app, board);
 
     BoardGrid grid = EmptyBoard();
     for (Placement& p : placements) {
@@ -302,6 +333,24 @@ void LayLinkedFolder(const QString& app, bool withSubFolders)
     }
 }
 
+// A failure as a test states it: the cell, the name, and the cause.
+struct Said {
+    int column;
+    int row;
+    QString name;
+    QString cause;
+    friend bool operator==(const Said&, const Said&) = default;
+};
+using SaidList = QList<Said>;
+
+QStringList Describe(const SaidList& said)
+{
+    QStringList lines;
+    for (const Said& s : said)
+        lines << QString("(%1, %2) %3: %4").arg(s.column).arg(s.row).arg(s.name, s.cause);
+    return lines;
+}
+
 } // namespace
 
 // Links the user put in the image folder are followed while they stay inside
@@ -378,6 +427,106 @@ void TestComposer::catalogueShowsWhatTheDiagramDraws()
         const bool drawn = diagram != bare;
         QVERIFY2(drawn == (LookupBitmap(catalog, name) != nullptr), name.c_str());
         QCOMPARE(drawn, name == "small.png" || name == "alias.png");
+    }
+}
+
+Q_DECLARE_METATYPE(SaidList)
+
+void TestComposer::failuresAreSaidOncePerPicture_data()
+{
+    QTest::addColumn<Placements>("placements"); // only the names count here
+    QTest::addColumn<SaidList>("said");
+
+    QTest::newRow("nothing to say") << Placements{{0, 0, "small.png", ""}, {8, 8, "big.png", ""}} << SaidList{};
+    QTest::newRow("once, at the first cell in drawing order (row by row)")
+        << Placements{{5, 0, "missing.png", ""},
+                      {2, 1, "missing.png", ""},
+                      {0, 1, "text.png", ""},
+                      {7, 3, "text.png", ""},
+                      {8, 0, "small.png", ""}}
+        << SaidList{{5, 0, "missing.png", "No such file or directory"},
+                    {0, 1, "text.png", "not a picture that can be read"}};
+    QTest::newRow("every cause, and no word for an empty name")
+        << Placements{{0, 0, "sub", ""}, {1, 0, "fifo.png", ""}, {2, 0, "../outside.png", ""}, {3, 0, "bomb.jpg", ""},
+                      {4, 0, "", ""},    {5, 0, "@ABS@", ""},    {6, 0, "../outside.png", ""}}
+        << SaidList{{0, 0, "sub", "Is a directory"},
+                    {1, 0, "fifo.png", "not a regular file"},
+                    {2, 0, "../outside.png", "leads outside the image folder"},
+                    {3, 0, "bomb.jpg", "too much work to decode"},
+                    {5, 0, "@ABS@", "leads outside the image folder"}};
+}
+
+void TestComposer::failuresAreSaidOncePerPicture()
+{
+    QFETCH(Placements, placements);
+    QFETCH(SaidList, said);
+    QTemporaryDir dir;
+    const QString app = dir.path() + "/";
+    LayFixture(app, Pattern(122, 120, 9));
+    BoardGrid grid;
+    ResetBoard(grid);
+    for (int c = 0; c < kBoardSize; ++c)
+        for (int r = 0; r < kBoardSize; ++r)
+            grid[c][r].clear();
+    for (const Placement& p : placements)
+        grid[p.column][p.row] = (p.name == "@ABS@" ? app + "outside.png" : p.name).toStdString();
+
+    QImage diagram;
+    CellFailures failures;
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram, nullptr, &failures), Result());
+    SaidList actual;
+    for (const CellFailure& f : failures) {
+        QString name = QString::fromStdString(f.name);
+        if (name == app + "outside.png")
+            name = "@ABS@";
+        actual.append({f.column, f.row, name, QString::fromStdString(f.result.cause())});
+        // The file it is about, as the system would open it.
+        QCOMPARE(QString::fromStdString(f.result.path()), app + "image/" + QString::fromStdString(f.name));
+    }
+    QCOMPARE(Describe(actual), Describe(said));
+    // The dialog asks for nothing and draws the same.
+    QImage silent;
+    QCOMPARE(ComposeDiagram(app.toStdString(), grid, silent), Result());
+    QCOMPARE(silent, diagram);
+}
+
+// Five 16-megapixel grey pictures each ask for some 16.8 million units of
+// work (a byte of every row to inflate), 84 million together: more than
+// one diagram's 72 Mi (75.5 million), while four and the small board are
+// not. The fifth is refused at its first cell, whatever was kept from
+// before: a batch's cache gives the same answer as fresh decodes.
+void TestComposer::oneDiagramMayDecodeOnlySoMuch()
+{
+    QTemporaryDir dir;
+    const QString app = dir.path() + "/";
+    WritePng(app + "board.png", Pattern(122, 120, 9));
+    QVERIFY(QDir().mkpath(app + "image"));
+    const QByteArray grey = hostile_test::FlatPng(4096, 4096, 0, 8);
+    BoardGrid grid;
+    ResetBoard(grid);
+    for (int c = 0; c < kBoardSize; ++c)
+        for (int r = 0; r < kBoardSize; ++r)
+            grid[c][r].clear();
+    for (int n = 1; n <= 5; ++n) {
+        WriteText(app + QString("image/g%1.png").arg(n), grey);
+        grid[n - 1][2] = QString("g%1.png").arg(n).toStdString();
+    }
+    grid[8][8] = "g2.png"; // decoded already: no more work
+    grid[0][8] = "missing.png";
+    grid[1][8] = "missing.png";
+
+    PictureCache cache;
+    for (PictureCache* pictures : {static_cast<PictureCache*>(nullptr), &cache, &cache}) {
+        QImage diagram;
+        CellFailures failures;
+        QCOMPARE(ComposeDiagram(app.toStdString(), grid, diagram, pictures, &failures), Result());
+        QCOMPARE(failures.size(), size_t(2));
+        QCOMPARE(failures[0].column, 4);
+        QCOMPARE(failures[0].row, 2);
+        QCOMPARE(failures[0].result.code(), Result::Code::DiagramTooHeavy);
+        QCOMPARE(failures[1].column, 0);
+        QCOMPARE(failures[1].row, 8);
+        QCOMPARE(failures[1].result.error(), ENOENT);
     }
 }
 

@@ -2,6 +2,7 @@
 // again when it changes, and the least recently used pictures leave first
 // when the budget is spent.
 #include "picture/PictureCache.h"
+#include "support/ResultTestSupport.h"
 
 #include <QtTest>
 
@@ -128,6 +129,56 @@ private slots:
         QCOMPARE(TopLeft(cache.Load(path.toStdString())), qRgb(4, 5, 6));
         QCOMPARE(cache.decodeCount(), size_t(2));
         QCOMPARE(cache.heldBytes(), size_t(0));
+    }
+
+    // What is drawn must not depend on what happened to be kept: a kept
+    // picture is refused under tighter work limits exactly as a new decode
+    // would be, without decoding it again.
+    void keptPicturesAreHeldToTheWorkLimits()
+    {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("p.png").toStdString();
+        PutPicture(QString::fromStdString(path), qRgb(1, 2, 3), 32);
+        PictureCache cache;
+        Result status;
+        const qint64 work = cache.Load(path, &status).decodeWork();
+        QVERIFY(status.ok());
+        QVERIFY(work > 0);
+
+        PictureLimits limits;
+        limits.workLeft = work - 1;
+        Picture picture = cache.Load(path, &status, limits);
+        QCOMPARE(status, Result::Failure(Result::Code::DiagramTooHeavy, path));
+        QVERIFY(picture.IsNull());
+        QCOMPARE(picture.decodeWork(), work);
+        limits.maxWork = work - 1;
+        QCOMPARE(cache.Load(path, &status, limits).IsNull(), true);
+        QCOMPARE(status, Result::Failure(Result::Code::TooMuchWork, path));
+        limits = PictureLimits{};
+        limits.workLeft = work;
+        QCOMPARE(TopLeft(cache.Load(path, &status, limits)), qRgb(1, 2, 3));
+        QCOMPARE(cache.decodeCount(), size_t(1));
+    }
+
+    // What the renderer charges a position for before anything is decoded.
+    void declaredSizeWithoutDecoding()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("board.png");
+        QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(path, "PNG"));
+        Touch(path, 1000000);
+        PictureCache cache;
+        QCOMPARE(cache.DeclaredSize(path.toStdString()), QSize(40, 30));
+        QCOMPARE(cache.decodeCount(), size_t(0));
+        cache.Load(path.toStdString());
+        QCOMPARE(cache.DeclaredSize(path.toStdString()), QSize(40, 30));
+
+        QVERIFY(QImage(50, 20, QImage::Format_RGB32).save(path, "PNG"));
+        Touch(path, 2000000);
+        QCOMPARE(cache.DeclaredSize(path.toStdString()), QSize(50, 20));
+        QCOMPARE(cache.decodeCount(), size_t(1));
+        QCOMPARE(cache.DeclaredSize(dir.filePath("missing.png").toStdString()), QSize());
+        QCOMPARE(cache.DeclaredSize(dir.path().toStdString()), QSize());
     }
 };
 

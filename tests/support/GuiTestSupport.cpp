@@ -2,6 +2,7 @@
 #include "support/GuiTestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,8 @@ void DialogFixture::WatchMessageBoxes(std::function<void(const MessageBoxRecord&
 {
     SetMessageBoxObserver([this, check](const MessageBoxRecord& r) {
         m_messages << r.text;
+        // What a message says comes after the work: the wait cursor is gone.
+        QVERIFY2(!QGuiApplication::overrideCursor(), qPrintable("under a wait cursor: " + r.text));
         if (check)
             check(r);
     });

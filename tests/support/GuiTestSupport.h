@@ -102,7 +102,8 @@ protected:
     CBoardDialog& OpenDialog();
 
     // From now on every message box is recorded in m_messages instead of
-    // being shown, and check (if any) runs on each.
+    // being shown, and check (if any) runs on each. A box that would come
+    // while the wait cursor is up fails the test.
     void WatchMessageBoxes(std::function<void(const MessageBoxRecord&)> check = {});
 
     // The bundled set laid afresh, no messages yet.

@@ -7,6 +7,9 @@
 #include "board/BoardGrid.h"
 #include "ui/BoardDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/WaitCursor.h"
+#include "support/FileTestSupport.h"
+#include "support/HostilePictures.h"
 #include "ui/VeskSelect.h"
 
 #include <QGroupBox>
@@ -16,6 +19,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <functional>
 #include <source_location>
 
@@ -24,6 +30,29 @@ using namespace gui_test;
 namespace {
 
 CWinApp g_app;
+
+// AddressSanitizer reserves terabytes of address space for itself, so a
+// process built with it cannot live under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The address space this process uses now, in bytes.
+size_t AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * size_t(::sysconf(_SC_PAGESIZE));
+}
 
 QString TextOf(QWidget* w)
 {
@@ -335,6 +364,72 @@ private slots:
         QCOMPARE(m_messages, QStringList({"盤面画像を開けませんでした"}));
         QCOMPARE(QDir(dir).entryList({"vesk*.png"}).size(), 2);
         QCOMPARE(dialog.board()[0][0], kBlankPieceName);
+    }
+
+    // The diagram is made on the thread that draws the window, so the user
+    // is shown the wait cursor while it is made: set before the work, with
+    // events processed so that it shows, and gone before the message (the
+    // fixture checks every message for that), whether the diagram was made
+    // or not.
+    void waitCursorWhileADiagramIsMade()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        int shown = 0;
+        bool delivered = false;
+        SetWaitCursorObserver([&] {
+            QVERIFY(QGuiApplication::overrideCursor());
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            // Posted before the work, so delivered only by the event
+            // processing that puts the cursor on screen.
+            QVERIFY(delivered);
+            ++shown;
+        });
+        for (const bool withBoard : {true, false}) {
+            if (!withBoard)
+                QFile::remove(AppDir() + "board.png");
+            delivered = false;
+            QTimer::singleShot(0, this, [&] { delivered = true; });
+            dialog.OnCreateDiagram();
+        }
+        SetWaitCursorObserver({});
+        QCOMPARE(shown, 2);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY(m_messages[0].startsWith("画像ファイルを出力しました : "));
+        QCOMPARE(m_messages[1], QStringLiteral("盤面画像を開けませんでした"));
+    }
+
+    // A board that asks for seconds of decoding is refused at once.
+    void boardThatAsksForTooMuchWork()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        file_test::WriteBytes(AppDir() + "board.png", hostile_test::ProgressiveJpeg(256, 256, 3000));
+        dialog.OnCreateDiagram();
+        QCOMPARE(m_messages, QStringList({"盤面画像を開けませんでした"}));
+        QVERIFY(QDir(AppDir()).entryList({"vesk*.png"}).isEmpty());
+    }
+
+    // A good board of 4096 x 4096 pixels (64 MB decoded) with no memory to
+    // decode it in: the board message, and the program goes on.
+    void boardWithoutMemoryToDecodeIt()
+    {
+        if (kAddressSanitizer)
+            QSKIP("AddressSanitizer cannot run under an address-space limit");
+        CBoardDialog& dialog = OpenDialog();
+        file_test::WriteBytes(AppDir() + "board.png", hostile_test::FlatPng(4096, 4096, 6, 8));
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_AS, &before), 0);
+        const rlimit tight{AddressSpaceInUse() + (rlim_t(40) << 20), before.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_AS, &tight), 0);
+        dialog.OnCreateDiagram();
+        QCOMPARE(::setrlimit(RLIMIT_AS, &before), 0);
+        QCOMPARE(m_messages, QStringList({"盤面画像を開けませんでした"}));
+        QVERIFY(QDir(AppDir()).entryList({"vesk*.png"}).isEmpty());
+
+        m_messages.clear();
+        dialog.OnCreateDiagram();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].startsWith("画像ファイルを出力しました : "));
     }
 };
 

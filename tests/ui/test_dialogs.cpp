@@ -8,6 +8,7 @@
 #include "ui/BoardDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemMenu.h"
+#include "platform/WaitCursor.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -226,6 +227,32 @@ private slots:
         QVERIFY(m_messages[0].startsWith("ファイルを開けませんでした : "));
         QVERIFY(m_messages[0].endsWith(QFileInfo(path).fileName()));
         QCOMPARE(dialog.board(), before);
+    }
+
+    // A load reads and decodes the whole file and refreshes the squares on
+    // the thread that draws the window: the wait cursor is up meanwhile (and
+    // gone before any message, which the fixture checks), the file dialog
+    // before it is answered under the usual cursor.
+    void waitCursorWhileAPositionLoads()
+    {
+        CBoardDialog& dialog = OpenDialog();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pos.txt");
+        AnswerFileDialog(path, [&] { dialog.OnSavePosition(); });
+        int shown = 0;
+        SetWaitCursorObserver([&] {
+            QVERIFY(QGuiApplication::overrideCursor());
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            QVERIFY(!QApplication::activeModalWidget()); // the file dialog is gone
+            ++shown;
+        });
+        AnswerFileDialog(path, [&] { dialog.OnLoadPosition(); });
+        AnswerFileDialog(dir.filePath("missing.txt"), [&] { dialog.OnLoadPosition(); });
+        AnswerFileDialog(QString(), [&] { dialog.OnLoadPosition(); }); // cancelled: no work
+        SetWaitCursorObserver({});
+        QCOMPARE(shown, 2);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(m_messages, QStringList({"ファイルを開けませんでした : " + dir.filePath("missing.txt")}));
     }
 
     void saveAsksBeforeOverwriting_data()
