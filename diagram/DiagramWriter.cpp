@@ -30,7 +30,7 @@ Result StageDiagram(const std::string& dir, const QImage& image, StagedFile& sta
 {
     std::string bytes;
     if (!EncodeDiagram(image, bytes))
-        return Result::SystemError(EINVAL, dir);
+        return Result::SystemError(image.isNull() ? EINVAL : ENOMEM, dir); // a picture encodes unless memory runs out
     return StageDiagramBytes(dir, bytes, staged, StagedFile::Sync::Now);
 }
 
@@ -84,6 +84,6 @@ Result WriteDiagramTo(const std::string& path, const QImage& image, bool replace
 {
     std::string bytes;
     if (!EncodeDiagram(image, bytes))
-        return Result::SystemError(EINVAL, path);
+        return Result::SystemError(image.isNull() ? EINVAL : ENOMEM, path);
     return replace ? ReplaceFileAtomically(path, bytes) : CreateFileExclusively(path, bytes);
 }
