@@ -216,6 +216,7 @@ int main(int argc, char** argv)
     const QByteArray bigBoard = FlatPng(4096, 4096, 6, 8);
     Compose("bundled-size board, one small piece on 81 squares", smallBoard,
             {{"p.png", image_test::Encoded(image_test::Pattern(12, 12, 2), "PNG")}}, AllSquares("p.png"));
+    Compose("small board, one 4096x4096 piece on 81 squares", smallBoard, {{"p.png", bigBoard}}, AllSquares("p.png"));
     Compose("4096x4096 board, one 4096x4096 piece on 81 squares", bigBoard, {{"p.png", bigBoard}}, AllSquares("p.png"));
     std::vector<std::pair<QString, QByteArray>> distinct;
     BoardGrid grid;
