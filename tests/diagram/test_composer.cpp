@@ -172,7 +172,7 @@ void TestComposer::composesPixelExactly_data()
     QTest::newRow("a one-bit board takes coloured pieces")
         << Pattern(122, 120, 0).convertToFormat(QImage::Format_Mono)
         << Placements{{0, 0, "small.png", "small.png"}, {8, 8, "big.png", "big.png"}};
-    // Each pixel shows the last picture drawn over it, though only the parts
+    // Each pixel shows the last picture drawn over it, though only the areas
     // no later picture covers are copied.
     QTest::newRow("pictures larger than the board, of every depth, over one another")
         << board << Placements{{0, 0, "huge.png", "huge.png"}, {3, 0, "mono.png", "mono.png"},

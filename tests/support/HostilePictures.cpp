@@ -268,7 +268,7 @@ QByteArray XpmPicture(int width, int height, int colours, int charsPerPixel)
         QByteArray::number(height) + ' ' + QByteArray::number(colours) + ' ' + QByteArray::number(charsPerPixel) +
         "\",\n";
     for (int n = 0; n < colours; ++n)
-        xpm += '"' + keys[n] + " c #" + QByteArray::number(0x100000 + (n * 7919) % 0xefffff, 16) + "\",\n";
+        xpm += '"' + keys[n] + " c #" + QByteArray::number(0x100000 + (qint64(n) * 7919) % 0xefffff, 16) + "\",\n";
     QByteArray row = "\"";
     for (int x = 0; x < width; ++x)
         row += keys[(x * 31) % colours];
