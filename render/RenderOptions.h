@@ -16,13 +16,13 @@ struct RenderOptions {
     std::string output; // -o; empty for numbered names; with allMoves a pattern (see OutputName)
     bool force = false;
     int scale = 1;
+    bool strict = false; // a piece picture that cannot be drawn fails its position
     std::vector<std::string> files; // "-" is standard input
     std::vector<std::string> sfens; // --sfen, each a position of its own, taken before the files
     std::string map; // --map; empty: pieces.map in dir
     std::optional<int> move; // --move; nothing for the last position of a record
     bool allMoves = false;
     RenderTo to = RenderTo::Diagram;
-    bool strict = false; // a piece picture that cannot be drawn fails its position
 };
 
 struct ParsedArguments {

@@ -210,7 +210,10 @@ void TestRenderNotations::layoutAsTheDialogReadsIt()
         return;
     }
     QVERIFY2(run.status == 0, run.err.constData());
-    QCOMPARE(run.err, QByteArray());
+    // The CP932 names behind a UTF-8 mark name no file, and each is said.
+    for (const QByteArray& line : run.err.split('\n'))
+        QVERIFY2(line.isEmpty() || line.startsWith("zelvanto-render: " + file.toUtf8() + ": warning: image/"),
+                 line.constData());
     const QString difference = FirstDifference(Decoded(out), LayoutPicture(set.dir, file));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
