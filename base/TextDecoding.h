@@ -1,9 +1,15 @@
 // Zelvanto — what the bytes of a text file say about how to read it, the
-// same for every reader of text: byte-order marks and NUL bytes.
+// same for every reader of text: byte-order marks, NUL bytes, well-formed
+// UTF-8, and the conversions to and from CP932 that Windows files need.
 #pragma once
 
 #include "base/Result.h"
 
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 // How a text file's first bytes name its encoding.
@@ -30,3 +36,62 @@ Result RefuseNulByte(std::string_view line, int lineNumber);
 // (UTF-8 or UTF-16): a writer must not start a file so, or the text read
 // back would differ from the text written.
 bool StartsWithTextMark(std::string_view bytes);
+
+// The length of the well-formed UTF-8 character at the start of text (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+size_t Utf8CharLength(std::string_view text);
+
+// The offset of the first byte that is not part of well-formed UTF-8, or
+// npos when the whole text is.
+size_t FirstInvalidUtf8(std::string_view text);
+
+inline bool IsValidUtf8(std::string_view text) { return FirstInvalidUtf8(text) == std::string_view::npos; }
+
+// One conversion direction of glibc's iconv ("UTF-8" and "CP932"), closed
+// again on scope exit. The descriptor is opened per object, so concurrent
+// callers share no state.
+class TextConverter {
+public:
+    TextConverter(const char* to, const char* from);
+    ~TextConverter();
+    TextConverter(const TextConverter&) = delete;
+    TextConverter& operator=(const TextConverter&) = delete;
+
+    bool isOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts text into out. Where the converter stops at a byte it cannot
+    // take, keepByte(rest) decides: true copies that one byte unchanged and
+    // goes on after it, false gives up: convert returns false, with the
+    // offset of that byte in stoppedAt when given.
+    template <class KeepByte>
+    bool convert(std::string_view text, std::string& out, KeepByte keepByte, size_t* stoppedAt = nullptr) const
+    {
+        out.clear();
+        if (!isOpen())
+            return false;
+        ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(text.data()); // iconv never writes its input
+        size_t inLeft = text.size();
+        char buffer[4096];
+        while (inLeft > 0) {
+            char* o = buffer;
+            size_t oLeft = sizeof buffer;
+            const size_t result = ::iconv(m_cd, &in, &inLeft, &o, &oLeft);
+            out.append(buffer, static_cast<size_t>(o - buffer));
+            if (result != static_cast<size_t>(-1) || errno == E2BIG)
+                continue;
+            if ((errno != EILSEQ && errno != EINVAL) || !keepByte(std::string_view(in, inLeft))) {
+                if (stoppedAt)
+                    *stoppedAt = text.size() - inLeft;
+                return false;
+            }
+            out.push_back(*in);
+            ++in;
+            --inLeft;
+        }
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};

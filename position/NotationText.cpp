@@ -1,7 +1,7 @@
 // Zelvanto — the text that the notation readers see.
 #include "position/NotationText.h"
 
-#include <iconv.h>
+#include "base/TextDecoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,75 +15,14 @@ int LineAt(std::string_view text, size_t offset)
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-// The length of the well-formed UTF-8 character at the start of text (no
-// overlong forms, no surrogates, nothing above U+10FFFF), or 0.
-size_t Utf8CharLength(std::string_view text)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continuation = [&](size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-    if (text.empty())
-        return 0;
-    const unsigned char b0 = byte(0);
-    if (b0 < 0x80)
-        return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (!continuation(1) || !continuation(2))
-            return 0;
-        if ((b0 == 0xE0 && byte(1) < 0xA0) || (b0 == 0xED && byte(1) >= 0xA0))
-            return 0;
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if ((b0 == 0xF0 && byte(1) < 0x90) || (b0 == 0xF4 && byte(1) >= 0x90))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
-// The offset of the first byte that is not part of valid UTF-8, or npos.
-size_t FirstInvalidUtf8(std::string_view text)
-{
-    size_t offset = 0;
-    while (offset < text.size()) {
-        const size_t n = Utf8CharLength(text.substr(offset));
-        if (n == 0)
-            return offset;
-        offset += n;
-    }
-    return std::string_view::npos;
-}
-
-// CP932 to UTF-8 with glibc's iconv. Fails at the first byte that is not
-// CP932, giving its offset.
+// CP932 to UTF-8. Fails at the first byte that is not CP932, giving its
+// offset.
 bool DecodeCp932(std::string_view bytes, std::string& out, size_t& badOffset)
 {
-    out.clear();
     badOffset = 0;
-    const iconv_t cd = ::iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    char* in = const_cast<char*>(bytes.data()); // iconv never writes its input
-    size_t inLeft = bytes.size();
-    char buffer[4096];
-    bool ok = true;
-    while (inLeft > 0) {
-        char* o = buffer;
-        size_t oLeft = sizeof buffer;
-        const size_t result = ::iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, static_cast<size_t>(o - buffer));
-        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-            ok = false;
-            badOffset = bytes.size() - inLeft;
-            break;
-        }
-    }
-    ::iconv_close(cd);
-    return ok;
+    const TextConverter fromCp932("UTF-8", "CP932");
+    return fromCp932.convert(
+        bytes, out, [](std::string_view) { return false; }, &badOffset);
 }
 
 // What the first line declares: "UTF-8", "SHIFT_JIS" or nothing.
@@ -134,13 +73,12 @@ std::string Utf8(char32_t c)
 
 Result ApplyByteOrderMarkRule(std::string_view& bytes, bool& utf8Marked)
 {
-    utf8Marked = false;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || bytes.find('\0') != std::string_view::npos)
-        return Result::Invalid("UTF-16 is not supported");
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-        utf8Marked = true;
-    }
+    TextMark mark = TextMark::None;
+    if (Result result = TakeTextMark(bytes, mark); !result.ok())
+        return result;
+    utf8Marked = mark == TextMark::Utf8;
+    if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+        return RefuseNulByte(bytes.substr(nul, 1), LineAt(bytes, nul));
     return {};
 }
 
@@ -170,8 +108,6 @@ Result DecodeNotationText(std::string_view bytes, TextEncoding encoding, std::st
     text.swap(decoded);
     return {};
 }
-
-bool IsValidUtf8(std::string_view text) { return FirstInvalidUtf8(text) == std::string_view::npos; }
 
 std::vector<std::string_view> SplitLines(std::string_view text)
 {

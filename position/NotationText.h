@@ -3,15 +3,17 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/TextDecoding.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The byte-order-mark rule for text input, in this one place: an EF BB BF at
-// byte 0 is dropped and marks the text as UTF-8; a UTF-16 mark (FF FE or
-// FE FF) or a NUL byte fails with "UTF-16 is not supported". On success
-// bytes no longer holds the mark and utf8Marked says whether there was one.
+// The byte-order-mark rule of every text reader (TakeTextMark), over a whole
+// notation: an EF BB BF at byte 0 is dropped and marks the text as UTF-8; a
+// UTF-16 mark fails with Utf16, and a NUL byte anywhere with NulByte naming
+// its line. On success bytes no longer holds the mark and utf8Marked says
+// whether there was one.
 Result ApplyByteOrderMarkRule(std::string_view& bytes, bool& utf8Marked);
 
 enum class TextEncoding {
@@ -25,8 +27,6 @@ enum class TextEncoding {
 // the text UTF-8, one that declares "encoding=Shift_JIS" CP932. Fails with
 // Invalid naming the first line that is neither what it must be.
 Result DecodeNotationText(std::string_view bytes, TextEncoding encoding, std::string& text);
-
-bool IsValidUtf8(std::string_view text);
 
 // The lines of text: split at LF, each without its LF and a CR before it. A
 // last line without an ending counts; an empty text has no lines.

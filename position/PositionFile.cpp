@@ -5,7 +5,6 @@
 #include "base/TextDecoding.h"
 #include "board/BoardGrid.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,95 +14,6 @@ namespace {
 
 constexpr char kEndOfText = '\x1a';
 constexpr size_t kLineCount = kCellCount;
-
-// One conversion direction of glibc's iconv, closed again on scope exit. The
-// descriptor is opened per call, so concurrent callers share no state.
-class Converter {
-public:
-    Converter(const char* to, const char* from)
-        : m_cd(::iconv_open(to, from))
-    {
-    }
-    ~Converter()
-    {
-        if (isOpen())
-            ::iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool isOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts text into out. Where the converter stops at a byte it cannot
-    // take, keepByte(rest) decides: true copies that one byte unchanged and
-    // goes on after it, false gives up (returns false).
-    template <class KeepByte> bool convert(std::string_view text, std::string& out, KeepByte keepByte) const
-    {
-        out.clear();
-        ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(text.data()); // iconv never writes its input
-        size_t inLeft = text.size();
-        char buffer[4096];
-        while (inLeft > 0) {
-            char* o = buffer;
-            size_t oLeft = sizeof buffer;
-            const size_t result = ::iconv(m_cd, &in, &inLeft, &o, &oLeft);
-            out.append(buffer, static_cast<size_t>(o - buffer));
-            if (result != static_cast<size_t>(-1) || errno == E2BIG)
-                continue;
-            if ((errno != EILSEQ && errno != EINVAL) || !keepByte(std::string_view(in, inLeft)))
-                return false;
-            out.push_back(*in);
-            ++in;
-            --inLeft;
-        }
-        return true;
-    }
-
-private:
-    iconv_t m_cd;
-};
-
-// The length of the well-formed UTF-8 character at the start of text (no
-// overlong forms, no surrogates, nothing above U+10FFFF), or 0.
-size_t Utf8CharLength(std::string_view text)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continuation = [&](size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-    if (text.empty())
-        return 0;
-    const unsigned char b0 = byte(0);
-    if (b0 < 0x80)
-        return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (!continuation(1) || !continuation(2))
-            return 0;
-        if ((b0 == 0xE0 && byte(1) < 0xA0) || (b0 == 0xED && byte(1) >= 0xA0))
-            return 0;
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if ((b0 == 0xF0 && byte(1) < 0x90) || (b0 == 0xF4 && byte(1) >= 0x90))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
-bool IsValidUtf8(std::string_view text)
-{
-    while (!text.empty()) {
-        const size_t n = Utf8CharLength(text);
-        if (n == 0)
-            return false;
-        text.remove_prefix(n);
-    }
-    return true;
-}
 
 bool HasNonAscii(std::string_view text)
 {
@@ -115,7 +25,7 @@ bool HasNonAscii(std::string_view text)
 
 // CP932 to UTF-8. Bytes that are not CP932 stay as they are, so a stray byte
 // in a Windows file survives a load and a later save unchanged.
-std::string DecodeCp932(const Converter& fromCp932, std::string_view bytes)
+std::string DecodeCp932(const TextConverter& fromCp932, std::string_view bytes)
 {
     std::string out;
     if (!fromCp932.isOpen() || !fromCp932.convert(bytes, out, [](std::string_view) { return true; }))
@@ -126,7 +36,7 @@ std::string DecodeCp932(const Converter& fromCp932, std::string_view bytes)
 // UTF-8 to CP932; false for a character that CP932 lacks. A byte that is not
 // UTF-8 at all is one that a CP932 load kept as it stood, and goes back out
 // as it came in.
-bool EncodeCp932(const Converter& toCp932, std::string_view name, std::string& out)
+bool EncodeCp932(const TextConverter& toCp932, std::string_view name, std::string& out)
 {
     return toCp932.isOpen() &&
         toCp932.convert(name, out, [](std::string_view rest) { return Utf8CharLength(rest) == 0; });
@@ -239,7 +149,7 @@ Result ParsePosition(const std::string& bytes, std::vector<std::string>& names)
         for (size_t i = 0; i < split.lines.size(); ++i)
             decoded[i] = split.lines[i];
     } else {
-        const Converter fromCp932("UTF-8", "CP932");
+        const TextConverter fromCp932("UTF-8", "CP932");
         for (size_t i = 0; i < split.lines.size(); ++i)
             decoded[i] = DecodeCp932(fromCp932, split.lines[i]);
     }
@@ -258,8 +168,8 @@ std::string EncodePosition(const std::vector<std::string>& names, PositionEncodi
     std::string cp932;
     bool cp932Works = true;
     {
-        const Converter toCp932("CP932", "UTF-8");
-        const Converter fromCp932("UTF-8", "CP932");
+        const TextConverter toCp932("CP932", "UTF-8");
+        const TextConverter fromCp932("UTF-8", "CP932");
         std::string encoded;
         for (size_t i = 0; i < kLineCount && cp932Works; ++i) {
             const std::string& name = nameAt(i);

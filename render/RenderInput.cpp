@@ -51,8 +51,7 @@ bool IsLayout(const std::string& file, const Result& read, const NotationInput& 
 {
     if (read.ok())
         return input.notation == Notation::Layout;
-    return read.code() == Result::Code::Invalid && read.what() == "UTF-16 is not supported" &&
-        !NotationFromExtension(file);
+    return (read.code() == Result::Code::Utf16 || read.code() == Result::Code::NulByte) && !NotationFromExtension(file);
 }
 
 // Reads one input: a file, standard input ("-") or an --sfen text.

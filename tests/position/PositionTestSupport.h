@@ -102,8 +102,11 @@ inline bool CheckOutcome(const Result& result, int line, const QString& error)
             qWarning("unexpected failure: %s", Text(result).constData());
         return result.ok();
     }
-    const QString what = QString::fromStdString(result.what());
-    if (result.code() != Result::Code::Invalid || result.line() != line || !what.contains(error)) {
+    // A notation's own faults say what in words; the text rules (UTF-16, NUL
+    // bytes) have codes of their own, whose cause says it.
+    const QString what =
+        QString::fromStdString(result.code() == Result::Code::Invalid ? result.what() : result.cause());
+    if (result.ok() || result.line() != line || !what.contains(error)) {
         qWarning("expected line %d with \"%s\", got: %s", line, qPrintable(error), Text(result).constData());
         return false;
     }

@@ -228,7 +228,7 @@ void TestNotation::readFails_data()
     QTest::newRow("a .kif of no encoding")
         << QByteArray("手合割：平手\n\n\x81\x20\n") << "a.kif" << 3 << "neither UTF-8 nor CP932";
     QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFEP\0I\0") << "a.csa" << 0 << "UTF-16 is not supported";
-    QTest::newRow("UTF-16 without a mark") << QByteArray("P\0I\0\n\0", 6) << "" << 0 << "UTF-16 is not supported";
+    QTest::newRow("UTF-16 without a mark") << QByteArray("P\0I\0\n\0", 6) << "" << 1 << "UTF-16 is not supported";
     QTest::newRow("UTF-16 as a layout") << QByteArray("\xFE\xFF\0a") << "a.txt" << 0 << "UTF-16 is not supported";
     QTest::newRow("a .ki2") << QByteArray("手合割：平手\n▲７六歩\n") << "a.ki2" << 2 << "KI2 gives no origin squares";
     QTest::newRow("KI2 by content") << QByteArray("開始日\n\n▲７六歩    △３四歩\n") << "-" << 3

@@ -5,6 +5,7 @@
 // checks its whole stderr, its exit status and the diagrams it wrote.
 #include "support/FileTestSupport.h"
 #include "support/HostilePictures.h"
+#include "support/RenderTestSupport.h"
 #include "support/TestImages.h"
 
 #include <QImageReader>
@@ -18,6 +19,8 @@
 using namespace hostile_test;
 using file_test::FolderEntries;
 using file_test::WriteBytes;
+using render_test::MakeSetFolder;
+using render_test::Run;
 
 namespace {
 
@@ -34,72 +37,6 @@ constexpr bool kAddressSanitizer = false;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
-
-const QString kSource = QStringLiteral(SOURCE_DIR);
-
-struct Run {
-    int status = -1; // -1: it did not end by exiting (a signal, say)
-    int signal = 0;
-    QByteArray out;
-    QByteArray err;
-};
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the renderer, with an address-space limit of limitMiB when it is not
-// 0: the way `ulimit -v` or `prlimit --as` runs it.
-Run Render(const QByteArrayList& args, const QString& scratch, int limitMiB)
-{
-    const QByteArray outPath = QFile::encodeName(scratch + "/stdout");
-    const QByteArray errPath = QFile::encodeName(scratch + "/stderr");
-    QByteArrayList storage{QByteArray(RENDER_EXE)};
-    storage += args;
-    std::vector<char*> argv;
-    for (QByteArray& arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    Run run;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only calls that are safe between fork and exec.
-        if (limitMiB > 0) {
-            const rlimit limit{rlim_t(limitMiB) << 20, rlim_t(limitMiB) << 20};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0)
-                ::_exit(126);
-        }
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
-            ::_exit(126);
-        ::execv(RENDER_EXE, argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    if (child < 0 || ::waitpid(child, &wstatus, 0) != child)
-        return run;
-    if (WIFEXITED(wstatus))
-        run.status = WEXITSTATUS(wstatus);
-    else if (WIFSIGNALED(wstatus))
-        run.signal = WTERMSIG(wstatus);
-    run.out = ReadAll(scratch + "/stdout");
-    run.err = ReadAll(scratch + "/stderr");
-    return run;
-}
-
-// A folder laid out like the program's own: the bundled board and pieces.
-void MakeSetFolder(const QString& dir)
-{
-    QVERIFY(QDir().mkpath(dir + "/image"));
-    QVERIFY(QFile::copy(kSource + "/res/board.png", dir + "/board.png"));
-    const QDir pieces(kSource + "/res/image");
-    for (const QString& name : pieces.entryList(QDir::Files))
-        QVERIFY(QFile::copy(pieces.filePath(name), dir + "/image/" + name));
-}
 
 // Lays out what a row's setup names in the set folder.
 void Prepare(const QByteArray& setup, const QString& set)
@@ -154,7 +91,7 @@ void TestRenderHostile::hostile_data()
     QTest::addColumn<int>("written"); // diagrams made
     QTest::addColumn<QSize>("size"); // the size of the one diagram made, when it matters
 
-    const QByteArray bundled = ReadAll(kSource + "/res/examples/hirate.txt");
+    const QByteArray bundled = render_test::Example();
     const QByteArrayList once{"--dir", "@/set", "@/pos.txt"};
     const QByteArray warn = "zelvanto-render: @/pos.txt: warning: image/";
 
@@ -256,7 +193,7 @@ void TestRenderHostile::hostile()
         arg.replace('@', at);
     err.replace('@', at);
 
-    const Run run = Render(args, dir, limitMiB);
+    const Run run = render_test::RenderBytes(args, dir, limitMiB);
     QCOMPARE(run.signal, 0);
     QCOMPARE(run.err, err);
     QCOMPARE(run.status, status);
@@ -293,7 +230,7 @@ void TestRenderHostile::batchShortOfMemory()
     const QString dir = QDir(tmp.path()).canonicalPath();
     MakeSetFolder(dir + "/set");
     Prepare("board of 4096x4096", dir + "/set");
-    const QByteArray bundled = ReadAll(kSource + "/res/examples/hirate.txt");
+    const QByteArray bundled = render_test::Example();
     QByteArrayList args{"--dir", QFile::encodeName(dir + "/set")};
     QStringList positions;
     for (int n = 1; n <= 6; ++n) {
@@ -302,7 +239,7 @@ void TestRenderHostile::batchShortOfMemory()
         args << QFile::encodeName(positions.last());
     }
 
-    const Run run = Render(args, dir, limitMiB);
+    const Run run = render_test::RenderBytes(args, dir, limitMiB);
     QCOMPARE(run.signal, 0);
     QStringList failed;
     for (const QByteArray& line : run.err.split('\n')) {

@@ -2,108 +2,27 @@
 // can fail, the real program runs on real files and its whole stderr and its
 // exit status are checked. Every message names its subject and, in brackets,
 // the real cause.
+#include "support/FileTestSupport.h"
+#include "support/PngBuilder.h"
+#include "support/RenderTestSupport.h"
+
 #include <QtTest>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+using file_test::WriteBytes;
+using render_test::MakeSetFolder;
+using render_test::Run;
 
 namespace {
-
-const QString kSource = QStringLiteral(SOURCE_DIR);
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the renderer with arguments passed as the bytes they are: a QProcess
-// would take them as text and could not pass a name that is not UTF-8.
-Run Render(const QByteArrayList& args, const QString& scratch)
-{
-    const QByteArray outPath = QFile::encodeName(scratch + "/stdout");
-    const QByteArray errPath = QFile::encodeName(scratch + "/stderr");
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QByteArrayList storage{QByteArray(RENDER_EXE)};
-    storage += args;
-    std::vector<char*> argv;
-    for (QByteArray& arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    Run run;
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, RENDER_EXE, &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    int wstatus = 0;
-    if (spawned != 0 || ::waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus))
-        return run;
-    run.status = WEXITSTATUS(wstatus);
-    run.out = ReadBytes(scratch + "/stdout");
-    run.err = ReadBytes(scratch + "/stderr");
-    return run;
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// A folder laid out like the program's own: the bundled board and pieces.
-void MakeSetFolder(const QString& dir)
-{
-    QVERIFY(QDir().mkpath(dir + "/image"));
-    QVERIFY(QFile::copy(kSource + "/res/board.png", dir + "/board.png"));
-    const QDir pieces(kSource + "/res/image");
-    for (const QString& name : pieces.entryList(QDir::Files))
-        QVERIFY(QFile::copy(pieces.filePath(name), dir + "/image/" + name));
-}
-
-quint32 Crc32(const QByteArray& bytes)
-{
-    quint32 c = 0xffffffffu;
-    for (const char b : bytes) {
-        c ^= static_cast<unsigned char>(b);
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-QByteArray BigEndian(quint32 v)
-{
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(b, 4);
-}
-
-QByteArray Chunk(const QByteArray& type, const QByteArray& data)
-{
-    const QByteArray body = type + data;
-    return BigEndian(quint32(data.size())) + body + BigEndian(Crc32(body));
-}
 
 // A PNG whose header claims width × height 8-bit grey pixels and whose data
 // is empty: a few bytes that ask for gigabytes.
 QByteArray PngHeaderClaiming(quint32 width, quint32 height)
 {
-    const QByteArray ihdr = BigEndian(width) + BigEndian(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", {}) + Chunk("IEND", {});
+    return png_test::PngFile(png_test::PngHeaderData(width, height, 8, 0), {});
 }
 
 // Lays out what a row's setup names, in tmp, around the set folder tmp/set
@@ -151,11 +70,11 @@ void Prepare(const QByteArray& setup, const QString& tmp)
     } else if (setup == "output is a folder") {
         QVERIFY(QDir().mkdir(tmp + "/out.png"));
     } else if (setup == "notations") {
-        QVERIFY(QFile::copy(kSource + "/tests/position/data/game.kif", tmp + "/game.kif"));
+        QVERIFY(QFile::copy(file_test::SourceDir() + "/tests/position/data/game.kif", tmp + "/game.kif"));
         WriteBytes(tmp + "/game.ki2", "手合割：平手\n▲７六歩　△３四歩\n");
         WriteBytes(tmp + "/empty-square.kif", "手合割：平手\n   1 ７六歩(75)\n");
         // The bundled map without the line for the first player's と.
-        QByteArray map = ReadBytes(kSource + "/res/pieces.map");
+        QByteArray map = file_test::ReadBytes(file_test::SourceDir() + "/res/pieces.map");
         QVERIFY(map.contains("\n+P  ▲と.PNG\n"));
         WriteBytes(tmp + "/no-tokin.map", map.replace("\n+P  ▲と.PNG\n", "\n"));
         WriteBytes(tmp + "/bad.map", "K   ▲玉.PNG\nX   ▲歩.PNG\n");
@@ -304,7 +223,7 @@ void TestRenderMessages::failure()
     QVERIFY(tmp.isValid());
     const QString dir = QDir(tmp.path()).canonicalPath();
     MakeSetFolder(dir + "/set");
-    QVERIFY(QFile::copy(kSource + "/res/examples/hirate.txt", dir + "/pos.txt"));
+    QVERIFY(QFile::copy(file_test::SourceDir() + "/res/examples/hirate.txt", dir + "/pos.txt"));
     Prepare(setup, dir);
     if (QTest::currentTestFailed())
         return;
@@ -313,7 +232,7 @@ void TestRenderMessages::failure()
         arg.replace('@', at);
     err.replace('@', at);
 
-    const Run run = Render(args, dir);
+    const Run run = render_test::RenderBytes(args, dir);
     QCOMPARE(run.err, err);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, QByteArray()); // no row makes a diagram

@@ -8,6 +8,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace render_test {
 
 QString RenderExe() { return QStringLiteral(ZELVANTO_TEST_RENDER_EXE); }
@@ -22,6 +27,46 @@ Run Render(const QStringList& args, const QString& exe)
     run.status = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    return run;
+}
+
+Run RenderBytes(const QByteArrayList& args, const QString& scratch, int limitMiB)
+{
+    const QByteArray exe = QFile::encodeName(RenderExe());
+    const QByteArray outPath = QFile::encodeName(scratch + "/stdout");
+    const QByteArray errPath = QFile::encodeName(scratch + "/stderr");
+    QByteArrayList storage{exe};
+    storage += args;
+    std::vector<char*> argv;
+    for (QByteArray& arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Run run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec.
+        if (limitMiB > 0) {
+            const rlimit limit{rlim_t(limitMiB) << 20, rlim_t(limitMiB) << 20};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(126);
+        }
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(126);
+        ::execv(exe.constData(), argv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    if (child < 0 || ::waitpid(child, &wstatus, 0) != child)
+        return run;
+    if (WIFEXITED(wstatus))
+        run.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        run.signal = WTERMSIG(wstatus);
+    run.out = file_test::ReadBytes(scratch + "/stdout");
+    run.err = file_test::ReadBytes(scratch + "/stderr");
     return run;
 }
 

@@ -12,6 +12,7 @@ namespace render_test {
 // How a run ended. status is -1 when the process did not finish normally.
 struct Run {
     int status = -1;
+    int signal = 0; // the signal that ended it, when one did
     QByteArray out;
     QByteArray err;
 };
@@ -21,6 +22,12 @@ QString RenderExe();
 
 // Runs exe with args and waits for it to end.
 Run Render(const QStringList& args, const QString& exe = RenderExe());
+
+// Runs the renderer with args passed as the bytes they are (a QProcess
+// takes them as text and could not pass a name that is not UTF-8), standard
+// input /dev/null, and its output caught in files in scratch. With limitMiB
+// it runs under that address-space limit, as `ulimit -v` would run it.
+Run RenderBytes(const QByteArrayList& args, const QString& scratch, int limitMiB = 0);
 
 // The bundled example position (the opening), as it is shipped.
 QByteArray Example();
