@@ -7,6 +7,7 @@
 #include "support/HostilePictures.h"
 #include "support/RenderTestSupport.h"
 #include "support/TestImages.h"
+#include "support/Sanitizers.h"
 
 #include <QImageReader>
 #include <QtTest>
@@ -23,20 +24,6 @@ using render_test::MakeSetFolder;
 using render_test::Run;
 
 namespace {
-
-// AddressSanitizer reserves terabytes of address space for itself, so a
-// program built with it cannot start under an address-space limit at all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Lays out what a row's setup names in the set folder.
 void Prepare(const QByteArray& setup, const QString& set)

@@ -88,24 +88,6 @@ QImage LayoutPicture(const QString& dir, const QString& layoutFile)
     return diagram.convertToFormat(QImage::Format_ARGB32);
 }
 
-// Runs the renderer with input on its standard input.
-Run RenderWithInput(const QStringList& args, const QByteArray& input)
-{
-    QProcess process;
-    process.start(RenderExe(), args);
-    Run run;
-    if (!process.waitForStarted())
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 QStringList GameSfens() { return Lines(ReadBytes(kGame + ".sfens")); }
 
 // The usual set-up, with the bundled piece map in the set folder.
@@ -317,7 +299,7 @@ void TestRenderNotations::printed()
     QVERIFY(QFile::remove(set.dir + "/board.png"));
     args.replaceInStrings(QRegularExpression("^HIRATE$"), set.positionFile);
 
-    const Run run = RenderWithInput(QStringList{"--dir", set.dir} + args, input);
+    const Run run = Render(QStringList{"--dir", set.dir} + args, RenderExe(), input);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, out);
@@ -334,7 +316,7 @@ void TestRenderNotations::badInputsAreSkipped()
         return;
     const QString ki2 = set.tmp.path() + "/game.ki2";
     WriteBytes(ki2, "▲７六歩　△３四歩\n");
-    Run run = RenderWithInput({"--dir", set.dir, "--sfen", "9/9/9/9/9/9/9/9/9/9 b - 1", ki2, "-"}, Example());
+    Run run = Render({"--dir", set.dir, "--sfen", "9/9/9/9/9/9/9/9/9/9 b - 1", ki2, "-"}, RenderExe(), Example());
     QCOMPARE(run.status, 1);
     QCOMPARE(Lines(run.out), QStringList{set.dir + "/vesk0000.png"});
     const QStringList errors = Lines(run.err);

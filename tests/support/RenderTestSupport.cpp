@@ -17,11 +17,15 @@ namespace render_test {
 
 QString RenderExe() { return QStringLiteral(ZELVANTO_TEST_RENDER_EXE); }
 
-Run Render(const QStringList& args, const QString& exe)
+Run Render(const QStringList& args, const QString& exe, const QByteArray& input)
 {
     QProcess process;
     process.start(exe, args);
     Run run;
+    if (!process.waitForStarted())
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.status = process.exitCode();

@@ -20,8 +20,8 @@ struct Run {
 // The renderer the build made.
 QString RenderExe();
 
-// Runs exe with args and waits for it to end.
-Run Render(const QStringList& args, const QString& exe = RenderExe());
+// Runs exe with args, input on its standard input, and waits for it to end.
+Run Render(const QStringList& args, const QString& exe = RenderExe(), const QByteArray& input = {});
 
 // Runs the renderer with args passed as the bytes they are (a QProcess
 // takes them as text and could not pass a name that is not UTF-8), standard

@@ -10,6 +10,7 @@
 #include "platform/WaitCursor.h"
 #include "support/FileTestSupport.h"
 #include "support/HostilePictures.h"
+#include "support/Sanitizers.h"
 #include "ui/VeskSelect.h"
 
 #include <QGroupBox>
@@ -30,20 +31,6 @@ using namespace gui_test;
 namespace {
 
 CWinApp g_app;
-
-// AddressSanitizer reserves terabytes of address space for itself, so a
-// process built with it cannot live under an address-space limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The address space this process uses now, in bytes.
 size_t AddressSpaceInUse()
