@@ -5,14 +5,20 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+
 #include <utility>
 
-VeskBitmap::VeskBitmap(const FolderHandle& folder, const std::string& name)
+VeskBitmap::VeskBitmap(const FolderHandle& folder, const std::string& name, const PictureLimits& limits)
 {
     // A file that is not a picture within the limits, or that the name leads
     // to outside the folder, leaves the picture empty; its square button
     // then simply shows nothing, as the diagram draws nothing for it.
-    (void)m_picture.Load(folder, name);
+    const Result loaded = m_picture.Load(folder, name, limits);
+    // Refused on the strength of its headers: nothing was decoded.
+    const bool refused = loaded.code() == Result::Code::TooLarge || loaded.code() == Result::Code::TooMuchWork ||
+        loaded.code() == Result::Code::DiagramTooHeavy;
+    m_decodeWork = refused ? 0 : m_picture.decodeWork();
 }
 
 VeskBitmap::VeskBitmap(Picture picture)
@@ -28,10 +34,14 @@ BitmapCatalog BuildCatalog(const std::string& appDir, DirectoryListing& listing)
     BitmapCatalog catalog;
     FolderHandle folder;
     (void)folder.Open(dir);
+    PictureLimits limits;
+    limits.workLeft = kCatalogueWork;
     for (const std::string& name : EnumerateImageFiles(listing, dir)) {
         // Assigning, not inserting: were a name listed twice, the later
         // picture would be the one kept, as with any re-read of a file.
-        catalog[name] = boost::make_shared<VeskBitmap>(folder, name);
+        auto bitmap = boost::make_shared<VeskBitmap>(folder, name, limits);
+        limits.workLeft -= std::min(limits.workLeft, bitmap->decodeWork());
+        catalog[name] = std::move(bitmap);
     }
     return catalog;
 }

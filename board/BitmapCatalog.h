@@ -19,24 +19,35 @@ using BitmapHandle = const QImage*;
 class VeskBitmap {
 public:
     // The picture name leads to beneath folder, as the diagram opens it
-    // (see OpenBeneath). Never fails; may stay empty.
-    VeskBitmap(const FolderHandle& folder, const std::string& name);
+    // (see OpenBeneath), within limits. Never fails; may stay empty.
+    VeskBitmap(const FolderHandle& folder, const std::string& name, const PictureLimits& limits = {});
     explicit VeskBitmap(Picture picture);
     virtual ~VeskBitmap();
     VeskBitmap(const VeskBitmap&) = delete;
     VeskBitmap& operator=(const VeskBitmap&) = delete;
 
     BitmapHandle handle() const { return m_picture.IsNull() ? nullptr : &m_picture.image(); }
+    // The decoding work its load took (see Picture::decodeWork).
+    qint64 decodeWork() const { return m_decodeWork; }
 
 private:
     Picture m_picture;
+    qint64 m_decodeWork = 0;
 };
 
 // Keyed by the exact bytes of the file name; std::string's order.
 using BitmapCatalog = std::map<std::string, boost::shared_ptr<VeskBitmap>>;
 
+// The decoding work the whole catalogue may do at start-up, as much as one
+// picture may: a folder of many huge or costly pictures then delays the
+// window by well under a second, while a real set (thousands of small
+// pictures) spends a few thousandths of it.
+inline constexpr qint64 kCatalogueWork = PictureLimits{}.maxWork;
+
 // Every file the enumeration reaches gets an entry, with an empty picture
-// when it cannot be decoded within the picture limits.
+// when it cannot be decoded within the picture limits, or when decoding it
+// would take the catalogue past kCatalogueWork (pictures are charged in
+// listing order).
 BitmapCatalog BuildCatalog(const std::string& appDir);
 BitmapCatalog BuildCatalog(const std::string& appDir, DirectoryListing& listing);
 

@@ -4,6 +4,7 @@
 #include "board/ImageDirectory.h"
 #include "support/FakeListing.h"
 #include "support/FileTestSupport.h"
+#include "support/HostilePictures.h"
 #include "support/PngBuilder.h"
 #include "support/TestImages.h"
 
@@ -65,6 +66,7 @@ private slots:
     void everyKeyGetsItsOwnPicture();
     void listingStopsAtFirstSubFolder();
     void noImageFolderGivesEmptyCatalogue();
+    void startUpDecodesOnlySoMuch();
     void lookup_data();
     void lookup();
 };
@@ -159,6 +161,27 @@ void TestBitmapCatalog::noImageFolderGivesEmptyCatalogue()
     QVERIFY(tmp.isValid());
     QVERIFY(BuildCatalog(tmp.path().toStdString() + "/").empty());
     QVERIFY(BuildCatalog(tmp.path().toStdString() + "/missing/").empty());
+}
+
+// Five 16-megapixel grey pictures ask for some 16.8 million units of work
+// each (a byte of every row to inflate): four fit in the catalogue's 72 Mi
+// (75.5 million), the fifth in listing order does not, and shows nothing.
+// Small pictures listed after it still fit.
+void TestBitmapCatalog::startUpDecodesOnlySoMuch()
+{
+    ImageFolder folder;
+    const QByteArray grey = hostile_test::FlatPng(4096, 4096, 0, 8);
+    std::vector<DirectoryEntry> entries;
+    for (const char* name : {"g1.png", "g2.png", "g3.png", "g4.png", "g5.png", "small.png"}) {
+        folder.Add(name, std::string(name) == "small.png" ? PngBytes(12, 12) : grey);
+        entries.push_back({name, false});
+    }
+    file_test::FakeListing listing(entries);
+    const BitmapCatalog catalog = BuildCatalog(folder.app, listing);
+    QCOMPARE(catalog.size(), size_t(6));
+    for (const char* name : {"g1.png", "g2.png", "g3.png", "g4.png", "small.png"})
+        QVERIFY2(LookupBitmap(catalog, name), name);
+    QVERIFY(!LookupBitmap(catalog, "g5.png"));
 }
 
 void TestBitmapCatalog::lookup_data()
