@@ -3,6 +3,7 @@
 // any command line in process.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ struct RenderOptions {
     std::optional<int> move; // --move; nothing for the last position of a record
     bool allMoves = false;
     RenderTo to = RenderTo::Diagram;
+    // The board area.
+    bool blend = false; // --blend: pieces laid over the board by their alpha
+    bool flip = false; // --flip: the board as 後手 sees it
+    std::vector<int> marks; // --mark: the squares' cell numbers, as given
+    std::optional<std::uint32_t> markColour; // --mark-colour, ARGB; nothing for the default
+    bool lastMove = false; // --last-move
 };
 
 struct ParsedArguments {
