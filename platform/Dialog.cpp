@@ -1,6 +1,7 @@
 // Zelvanto — dialogs built from templates.
 #include "platform/Dialog.h"
 
+#include "platform/BitmapButton.h"
 #include "platform/WinApp.h"
 #include "platform/SystemMenu.h"
 
@@ -93,8 +94,8 @@ QWidget* CDialog::AddControl(const ControlTemplate& c)
         if ((style & Style::kButtonTypeMask) == Style::kGroupBox) {
             widget = new QGroupBox(c.text, this);
         } else {
-            auto* button = new QPushButton(this);
             // A picture button shows its bitmap and never its text.
+            QPushButton* button = (style & Style::kBitmap) ? new BitmapButton(this) : new QPushButton(this);
             if (!(style & Style::kBitmap))
                 button->setText(c.text);
             button->setAutoDefault(true);

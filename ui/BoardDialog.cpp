@@ -3,7 +3,9 @@
 
 #include "base/AppDir.h"
 #include "diagram/Composer.h"
+#include "base/SafeFile.h"
 #include "diagram/DiagramWriter.h"
+#include "position/Notation.h"
 #include "position/PositionFile.h"
 #include "ui/AboutDialog.h"
 #include "platform/FileDialog.h"
@@ -12,11 +14,19 @@
 #include "platform/WaitCursor.h"
 #include "ui/VeskSelect.h"
 
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QUrl>
+#include <QWindow>
 
 #include <cerrno>
 #include <new>
@@ -93,6 +103,23 @@ bool CBoardDialog::OnInitDialog()
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { OnCommand(ID_HELP); });
+
+    // While the path field has the focus it takes Ctrl+C and Ctrl+V for
+    // itself (a line edit claims its own editing keys before any shortcut
+    // of the window sees them); everywhere else they copy and paste the board.
+    const auto key = [this](QKeySequence sequence, void (CBoardDialog::*handler)()) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_C), &CBoardDialog::OnCopyDiagram);
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &CBoardDialog::OnCopyPosition);
+    key(QKeySequence(Qt::CTRL | Qt::Key_V), &CBoardDialog::OnPastePosition);
+
+    // Files may be dropped anywhere on the window. The path field would take
+    // a dropped file as text; it hands file drops on to the window instead.
+    setAcceptDrops(true);
+    if (m_pathEdit)
+        m_pathEdit->installEventFilter(this);
     return true;
 }
 
@@ -174,7 +201,7 @@ void CBoardDialog::RefreshAllCellButtons()
 
 void CBoardDialog::OnCellClicked(int column, int row)
 {
-    CVeskSelect select;
+    CVeskSelect select(nullptr, m_catalog.get());
     if (select.DoModal() != IDOK)
         return;
     const std::string name = select.m_pieceName;
@@ -229,6 +256,15 @@ void CBoardDialog::OnSavePosition()
         AfxMessageBox("ファイルを保存できませんでした : " + path);
 }
 
+void CBoardDialog::TakeCellNames(const std::vector<std::string>& names)
+{
+    AssignCellNames(m_board, names);
+    for (int n = 0; n < kCellCount; ++n) {
+        const Cell cell = CellFromNumber(n);
+        RefreshCellButton(cell.column, cell.row);
+    }
+}
+
 void CBoardDialog::OnLoadPosition()
 {
     CFileDialog dialog(true);
@@ -246,13 +282,8 @@ void CBoardDialog::OnLoadPosition()
         } catch (const std::bad_alloc&) {
             read = false;
         }
-        if (read) {
-            AssignCellNames(m_board, names);
-            for (int n = 0; n < kCellCount; ++n) {
-                const Cell cell = CellFromNumber(n);
-                RefreshCellButton(cell.column, cell.row);
-            }
-        }
+        if (read)
+            TakeCellNames(names);
     }
     if (!read)
         AfxMessageBox("ファイルを開けませんでした : " + path);
@@ -269,4 +300,170 @@ void CBoardDialog::paintEvent(QPaintEvent* event)
     const int side = style()->pixelMetric(QStyle::PM_LargeIconSize);
     const QPoint at = MinimisedIconOrigin(width(), height(), side, side);
     m_icon.paint(&painter, QRect(at, QSize(side, side)));
+}
+
+void CBoardDialog::showEvent(QShowEvent* event)
+{
+    CDialog::showEvent(event);
+    // The square buttons draw their pictures for the screen's pixel ratio;
+    // on another screen they are drawn again for its own.
+    if (!m_screenWatch && windowHandle())
+        m_screenWatch = connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+            for (QPushButton* button : m_cellButtons)
+                if (button)
+                    button->update();
+        });
+}
+
+void CBoardDialog::OnCopyDiagram()
+{
+    Result composed;
+    std::string png;
+    bool encoded = false;
+    {
+        const WaitCursor wait;
+        QImage diagram;
+        composed = ComposeDiagram(g_appDir, m_board, diagram);
+        // The bytes 画像作成 would write; EncodeDiagram never throws.
+        if (composed.ok())
+            encoded = EncodeDiagram(diagram, png);
+    }
+    // As with 画像作成, memory that cannot be had for the diagram is a board
+    // that could not be opened.
+    if (!composed.ok() || !encoded) {
+        AfxMessageBox(QStringLiteral("盤面画像を開けませんでした"));
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), QByteArray(png.data(), static_cast<qsizetype>(png.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void CBoardDialog::OnCopyPosition()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(BoardPositionText(m_board, g_appDir)));
+}
+
+void CBoardDialog::TakePositionText(const BoardText& read, const QString& notAPosition)
+{
+    switch (read.outcome) {
+    case BoardText::Outcome::Board:
+        if (read.hands)
+            AfxMessageBox(QStringLiteral("持ち駒は盤面に表示されません"));
+        break;
+    case BoardText::Outcome::NotAPosition:
+        AfxMessageBox(notAPosition);
+        break;
+    case BoardText::Outcome::MapUnreadable:
+        AfxMessageBox("駒の対応表を読めませんでした : " + read.mapPath);
+        break;
+    }
+}
+
+void CBoardDialog::OnPastePosition()
+{
+    BoardText read;
+    {
+        // Another program serves the clipboard, and may be slow to.
+        const WaitCursor wait;
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const QByteArray text = data && data->hasText() ? data->text().toUtf8() : QByteArray();
+        read = ReadBoardText(std::string_view(text.constData(), static_cast<size_t>(text.size())), {}, g_appDir);
+        if (read.outcome == BoardText::Outcome::Board)
+            TakeCellNames(read.names);
+    }
+    TakePositionText(read, QStringLiteral("クリップボードの内容は局面ではありません"));
+}
+
+void CBoardDialog::OnDropFiles(const QStringList& paths)
+{
+    if (paths.size() != 1) {
+        AfxMessageBox(QStringLiteral("ファイルは一つずつ落としてください"));
+        return;
+    }
+    const QString& path = paths.first();
+    BoardText read;
+    {
+        const WaitCursor wait;
+        const std::string file = QFile::encodeName(path).toStdString();
+        std::string bytes;
+        try {
+            if (ReadRegularFile(file, kMaxNotationBytes, bytes).ok())
+                read = ReadBoardText(bytes, file, g_appDir);
+        } catch (const std::bad_alloc&) {
+            read = BoardText();
+        }
+        if (read.outcome == BoardText::Outcome::Board)
+            TakeCellNames(read.names);
+    }
+    // A file that holds no position could not be opened as one, as 読み込み
+    // says of a file it cannot read.
+    TakePositionText(read, "ファイルを開けませんでした : " + path);
+}
+
+namespace {
+
+// The local files a drag carries, or nothing when it carries anything else.
+QStringList DraggedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
+} // namespace
+
+void CBoardDialog::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DraggedFiles(event->mimeData()).isEmpty())
+        return;
+    event->acceptProposedAction();
+}
+
+void CBoardDialog::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (DraggedFiles(event->mimeData()).isEmpty())
+        return;
+    event->acceptProposedAction();
+}
+
+void CBoardDialog::dropEvent(QDropEvent* event)
+{
+    const QStringList files = DraggedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The program that dragged waits for the drop to end: the loading, and
+    // any message box, come after it has.
+    QMetaObject::invokeMethod(
+        this, [this, files] { OnDropFiles(files); }, Qt::QueuedConnection);
+}
+
+bool CBoardDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pathEdit) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (DraggedFiles(drop->mimeData()).isEmpty())
+                break; // dragged text is the field's own
+            if (event->type() == QEvent::Drop)
+                dropEvent(drop);
+            else
+                drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return CDialog::eventFilter(watched, event);
 }

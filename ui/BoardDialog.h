@@ -6,8 +6,10 @@
 #include "board/BitmapCatalog.h"
 #include "board/BoardGrid.h"
 #include "platform/Dialog.h"
+#include "ui/BoardText.h"
 
 #include <QIcon>
+#include <QStringList>
 
 #include <array>
 #include <map>
@@ -40,6 +42,13 @@ public:
     void OnClearBoard();
     void OnHelp();
     void OnSysCommand(unsigned id, long long lParam) override;
+    // The keys of the window: Ctrl+C, Ctrl+Shift+C and Ctrl+V.
+    void OnCopyDiagram();
+    void OnCopyPosition();
+    void OnPastePosition();
+    // Files dropped on the window, the path field included; only one at a
+    // time is taken.
+    void OnDropFiles(const QStringList& paths);
 
     void ResetBoard();
     void RefreshCellButton(int column, int row);
@@ -50,9 +59,21 @@ protected:
     void OnCommand(int id) override;
     void CreateControlBlock(const ControlTemplate& block) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void DoDataExchange();
+    // The board takes these 81 names, and every button its picture, as
+    // loading a position file sets them.
+    void TakeCellNames(const std::vector<std::string>& names);
+    // Takes the position a pasted text or dropped file gives (see
+    // ReadBoardText) and says what came of it; notAPosition is the message
+    // for a text that holds none.
+    void TakePositionText(const BoardText& read, const QString& notAPosition);
 
     QIcon ButtonIcon(BitmapHandle bitmap);
 
@@ -64,4 +85,5 @@ private:
     // One icon per catalogued picture, shared by every square that shows it:
     // converting afresh for each square would copy a large picture 81 times.
     std::map<BitmapHandle, QIcon> m_buttonIcons;
+    QMetaObject::Connection m_screenWatch;
 };

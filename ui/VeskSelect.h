@@ -2,6 +2,7 @@
 // in a sorted list, listed afresh at every opening.
 #pragma once
 
+#include "board/BitmapCatalog.h"
 #include "platform/Dialog.h"
 
 #include <string>
@@ -11,7 +12,11 @@ class QListWidget;
 class CVeskSelect : public CDialog {
     Q_OBJECT
 public:
-    explicit CVeskSelect(QWidget* parent = nullptr);
+    // With a catalogue, each listed name shows its catalogued picture.
+    explicit CVeskSelect(QWidget* parent = nullptr, const BitmapCatalog* catalog = nullptr);
+
+    // The largest an icon in the list is, in logical pixels.
+    static constexpr int kMaxIconSide = 32;
 
     std::string m_pieceName; // the chosen name, set only by OnPieceChosen
     QListWidget* m_pieceList = nullptr;
@@ -23,4 +28,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnCommand(int id) override;
+
+private:
+    const BitmapCatalog* m_catalog;
 };

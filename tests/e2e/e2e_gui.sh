@@ -564,5 +564,39 @@ if start_app s5; then
   check "5: program ends with status 0" test "$APP_STATUS" = "0"
 fi
 
+# ==================================================================================
+echo "== 6. paste a position, make its diagram, copy the diagram"
+# The clipboard's picture, once the program serves one.
+clip_png() { timeout 5 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null && [ -s "$1" ]; }
+if start_app s6; then
+  # The map is read at each paste, so it may come after start-up.
+  cp -a "$PROG_SRC/pieces.map" "$COPY/"
+  SFEN6="ln1g1g1nl/1r1sk2b1/pppp1pspp/4p1p2/9/2P1P4/PP1P1PPPP/1BG4R1/LN1SKGSNL b - 1"
+  printf '%s' "$SFEN6" | timeout 5 xclip -selection clipboard -i >/dev/null 2>&1
+  xdo windowfocus --sync "$MAIN" >/dev/null 2>&1
+  xdo key --clearmodifiers ctrl+v
+  check "6: Ctrl+V shows no message" eval '! poll 1 has_other_window'
+  create_diagram
+  check "6: 画像作成 after the paste names its file: '$BOX_TEXT'" \
+    test "$BOX_TEXT" = "画像ファイルを出力しました : $COPY/vesk0000.png"
+  if [ -f "$COPY/vesk0000.png" ]; then
+    check "6: the pasted position's diagram has the pixels zelvanto-render draws for the SFEN" \
+      eval '"$PROG_SRC/zelvanto-render" --dir "$COPY" --sfen "$SFEN6" -o "$WORK/s6-render.png" >/dev/null &&
+            same_pixels "$WORK/s6-render.png" "$COPY/vesk0000.png"'
+    check "6: ▲角 on 8八 is drawn at (14,94)" region_is "$COPY/vesk0000.png" 14 94 "$COPY/image/▲角.PNG"
+    printf '%s' "e2e-sentinel" | timeout 5 xclip -selection clipboard -i >/dev/null 2>&1
+    xdo windowfocus --sync "$MAIN" >/dev/null 2>&1
+    xdo key --clearmodifiers ctrl+c
+    check "6: Ctrl+C puts an image/png on the clipboard" poll 5 clip_png "$WORK/s6-clip.png"
+    check "6: the clipboard's picture is byte for byte vesk0000.png" cmp -s "$WORK/s6-clip.png" "$COPY/vesk0000.png"
+    check "6: Ctrl+C shows no message and writes no file" eval '! poll 1 has_other_window &&
+      test "$(ls "$COPY" | LC_ALL=C sort | tr "\n" " ")" = "board.png image pieces.map vesk0000.png zelvanto "'
+  else
+    fail "6: no diagram written after the paste"
+  fi
+  stop_app
+  check "6: program ends with status 0" test "$APP_STATUS" = "0"
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

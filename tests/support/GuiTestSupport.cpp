@@ -20,8 +20,10 @@ void LayBundledSet()
     const QString to = AppDir();
     QDir(to + "image").removeRecursively();
     QDir().mkpath(to + "image");
-    QFile::remove(to + "board.png");
-    QFile::copy(from + "board.png", to + "board.png");
+    for (const char* file : {"board.png", "pieces.map"}) {
+        QFile::remove(to + file);
+        QFile::copy(from + file, to + file);
+    }
     const QDir images(from + "image");
     for (const QString& name : images.entryList(QDir::Files))
         QFile::copy(images.filePath(name), to + "image/" + name);

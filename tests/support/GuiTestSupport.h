@@ -27,7 +27,7 @@ namespace gui_test {
 // The test executable's folder, ending in '/': the program's folder in a test.
 QString AppDir();
 
-// Copies board.png and image/ from the build's program folder beside the
+// Copies board.png, pieces.map and image/ from the build's program folder beside the
 // test executable, replacing whatever an earlier test left there, and
 // removes diagrams from earlier runs.
 void LayBundledSet();
