@@ -186,6 +186,61 @@ const std::vector<OptionRow>& Options()
              parsed.options.strict = true;
              return {};
          }},
+        // The sheet around the board.
+        {{"--hands"},
+         false,
+         "  --hands     draw both hands beside the board: 先手's on the right, 後手's on the left\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.hands = true;
+             return {};
+         }},
+        {{"--hands-black"},
+         false,
+         "  --hands-black draw 先手's hand alone, as tsume problems show it\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.handsBlack = true;
+             return {};
+         }},
+        {{"--black"},
+         true,
+         "  --black NAME 先手's name (default: the record's; '' for none)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             parsed.options.black = value;
+             return {};
+         }},
+        {{"--white"},
+         true,
+         "  --white NAME 後手's name (default: the record's; '' for none)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             parsed.options.white = value;
+             return {};
+         }},
+        {{"--title"},
+         true,
+         "  --title TEXT a title above the diagram\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (value.empty())
+                 return "option '--title' needs a text";
+             parsed.options.title = value;
+             return {};
+         }},
+        {{"--caption"},
+         true,
+         "  --caption TEXT the line under the board\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (value.empty())
+                 return "option '--caption' needs a text";
+             parsed.options.caption = value;
+             return {};
+         }},
+        {{"--caption-auto"},
+         false,
+         "  --caption-auto write under the board the move count and the last move:\n"
+         "              '40手目 △１二桂打 まで'\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.captionAuto = true;
+             return {};
+         }},
         {{"-h", "--help"},
          false,
          "  -h, --help  show this help and exit\n",
@@ -287,7 +342,20 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args)
     if (options.allMoves && !options.output.empty() && !IsOutputPattern(options.output))
         return usageError("with --all-moves, -o needs a name with exactly one number field such as %03d, not '" +
                           options.output + "'");
+    if (options.hands && options.handsBlack)
+        return usageError("--hands and --hands-black cannot be used together");
+    if (!options.caption.empty() && options.captionAuto)
+        return usageError("--caption and --caption-auto cannot be used together");
+    if (options.to != RenderTo::Diagram && SheetAsked(options))
+        return usageError("--to prints positions, so --hands, --black, --white, --title and the captions do not "
+                          "apply to it");
     return parsed;
+}
+
+bool SheetAsked(const RenderOptions& options)
+{
+    return options.hands || options.handsBlack || options.black || options.white || !options.title.empty() ||
+        !options.caption.empty() || options.captionAuto;
 }
 
 bool IsOutputPattern(const std::string& pattern)

@@ -23,7 +23,20 @@ struct RenderOptions {
     std::optional<int> move; // --move; nothing for the last position of a record
     bool allMoves = false;
     RenderTo to = RenderTo::Diagram;
+
+    // The sheet around the board (see SheetAsked).
+    bool hands = false; // --hands: both hands
+    bool handsBlack = false; // --hands-black: 先手's alone
+    std::optional<std::string> black; // --black; nothing: the record's 先手
+    std::optional<std::string> white; // --white; nothing: the record's 後手
+    std::string title; // --title
+    std::string caption; // --caption
+    bool captionAuto = false; // --caption-auto
+    bool flip = false; // the board seen from 後手's side: the hands trade places
 };
+
+// Whether the options ask for anything around the board, and so for text.
+bool SheetAsked(const RenderOptions& options);
 
 struct ParsedArguments {
     enum class Request {
