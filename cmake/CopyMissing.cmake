@@ -1,9 +1,9 @@
 # cmake -DFROM=res -DTO=<program folder> [-DFONT=<font file>] -P CopyMissing.cmake
-# Lays the bundled board.png, pieces.map and image/ beside the program, and
-# FONT as fonts/<its name> when one is given, but
-# only where a file is missing: a board, map or pictures the user put there
-# are never replaced by a rebuild. Delete a file to get the bundled one back.
-foreach(file board.png pieces.map)
+# Lays the bundled board.png, board-flipped.png, pieces.map and image/ beside
+# the program, and FONT as fonts/<its name> when one is given, but only where
+# a file is missing: a board, map or pictures the user put there are never
+# replaced by a rebuild. Delete a file to get the bundled one back.
+foreach(file board.png board-flipped.png pieces.map)
   if(NOT EXISTS "${TO}/${file}")
     file(COPY "${FROM}/${file}" DESTINATION "${TO}")
   endif()

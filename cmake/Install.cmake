@@ -2,7 +2,7 @@
 #
 #   P/lib/zelvanto/      the program folder, kept together as the build lays it
 #                        out: zelvanto, zelvanto-render, board.png,
-#                        pieces.map, image/, examples/. The programs find
+#                        board-flipped.png, pieces.map, image/, examples/. The programs find
 #                        their files beside themselves and write their
 #                        diagrams there, so this folder must stay writable
 #                        by its user.
@@ -51,6 +51,7 @@ set_target_properties(zelvanto zelvanto-render PROPERTIES INSTALL_RPATH "")
 # ${ZELVANTO_INSTALL_APPDIR}) line below this list instead.
 set(ZELVANTO_BUNDLED
   board.png
+  board-flipped.png
   pieces.map
   image
   examples/hirate.txt

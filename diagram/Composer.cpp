@@ -2,6 +2,7 @@
 #include "diagram/Composer.h"
 
 #include "base/SafeFile.h"
+#include "diagram/Overlay.h"
 
 #include <QRegion>
 
@@ -46,7 +47,7 @@ bool RefusedBeforeDecoding(const Result& result)
 bool OutOfMemory(const Result& result) { return result.code() == Result::Code::System && result.error() == ENOMEM; }
 
 Result Compose(const std::string& appDir, const BoardGrid& board, QImage& diagram, PictureCache* cache,
-               CellFailures* failures)
+               CellFailures* failures, const ComposeOptions& options)
 {
     // Without a cache of the caller's, one for this composition alone: a
     // file named on many squares is still decoded only once, and the next
@@ -65,7 +66,7 @@ Result Compose(const std::string& appDir, const BoardGrid& board, QImage& diagra
     };
 
     Result loaded;
-    Picture canvas = pictures.Load(appDir + "board.png", &loaded, limits());
+    Picture canvas = pictures.Load(appDir + options.board, &loaded, limits());
     charge(canvas, loaded);
     if (!loaded.ok())
         return loaded;
@@ -121,6 +122,16 @@ Result Compose(const std::string& appDir, const BoardGrid& board, QImage& diagra
         }
     }
 
+    // Blended, each picture shows what lies beneath it, so all are laid in
+    // drawing order.
+    if (options.blend) {
+        for (const Drawn& piece : drawn)
+            if (!BlendOnto(image, piece.picture.image(), piece.x, piece.y, image.rect()))
+                return Result::SystemError(ENOMEM);
+        diagram = std::move(image);
+        return {};
+    }
+
     // Copied last to first: each pixel is written once, by the last picture
     // in drawing order that covers it, which is what drawing them all in
     // order would leave there. Pictures larger than their squares, which
@@ -171,11 +182,11 @@ std::string PiecePicturePath(const std::string& appDir, const std::string& name)
 }
 
 Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram, PictureCache* cache,
-                      CellFailures* failures)
+                      CellFailures* failures, const ComposeOptions& options)
 {
     diagram = QImage();
     try {
-        Result result = Compose(appDir, board, diagram, cache, failures);
+        Result result = Compose(appDir, board, diagram, cache, failures, options);
         if (!result.ok())
             diagram = QImage();
         return result;

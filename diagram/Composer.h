@@ -30,7 +30,18 @@ using CellFailures = std::vector<CellFailure>;
 // its squares name. A real set spends a few thousandths of it.
 inline constexpr qint64 kDiagramWork = PictureLimits{}.maxWork;
 
-// Loads appDir + "board.png" and copies each cell's picture, read afresh from
+// How a diagram is composed where it is not the dialog's plain one.
+struct ComposeOptions {
+    // The board picture's file name in appDir: another one for a board
+    // seen from the other side, whose coordinates read the other way.
+    std::string board = "board.png";
+    // Lay each picture over what is beneath it by its alpha (source-over,
+    // straight alpha, in drawing order) instead of copying its pixels, so
+    // that a set with transparent corners shows the board through them.
+    bool blend = false;
+};
+
+// Loads appDir + "board.png" (options.board) and copies each cell's picture, read afresh from
 // name beneath appDir + "image/" (see OpenBeneath), row by row to
 // (2 + 12·c, 10 + 12·r), into diagram. A piece picture that cannot be loaded,
 // or whose name or a link on its way leads outside the image folder, copies
@@ -46,9 +57,10 @@ inline constexpr qint64 kDiagramWork = PictureLimits{}.maxWork;
 // With a cache, pictures come from it and are decoded only when their file
 // has changed since (the renderer keeps one for a whole batch); without,
 // every file is read and decoded afresh, once per composition, as the
-// dialog wants.
+// dialog wants. The dialog never passes options: its diagram is always the
+// plain copy.
 Result ComposeDiagram(const std::string& appDir, const BoardGrid& board, QImage& diagram, PictureCache* cache = nullptr,
-                      CellFailures* failures = nullptr);
+                      CellFailures* failures = nullptr, const ComposeOptions& options = {});
 
 // The path of a piece picture, or "" when the name alone shows that it is not
 // safe to open: an absolute path, a ".." step that climbs out of the image

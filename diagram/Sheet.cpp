@@ -116,15 +116,19 @@ Layout MakeLayout(QSize board, const SheetContent& content, const Metrics& m)
     line(content.title, layout.titleY);
     line(content.above, layout.aboveY);
     layout.board = QPoint(kMargin + (width - middleWidth) / 2 + leftWidth, y);
-    y += std::max({board.height(), layout.left.height, layout.right.height});
-    y += kGap;
+    // The lines under the board follow it closely, beside the hands, when
+    // they are no wider than the board; else they go below the hands too.
+    const int columnsEnd = y + std::max(layout.left.height, layout.right.height) + kGap;
+    y += board.height() + kGap;
+    if (std::max(m.width(Text(content.below)), captionWidth) > board.width())
+        y = std::max(y, columnsEnd);
     line(content.below, layout.belowY);
     const bool captioned = !content.caption.empty() || !content.captionSizing.empty();
     if (captioned) {
         layout.captionY = y;
         y += m.line() + kGap;
     }
-    layout.size = QSize(width + 2 * kMargin, y - kGap + kMargin);
+    layout.size = QSize(width + 2 * kMargin, std::max(y, columnsEnd) - kGap + kMargin);
     return layout;
 }
 

@@ -13,6 +13,7 @@
 #include "position/Bod.h"
 #include "position/Layout.h"
 #include "position/Sfen.h"
+#include "render/BoardArea.h"
 #include "render/MemoryBudget.h"
 #include "render/RenderInput.h"
 #include "render/RenderOptions.h"
@@ -115,17 +116,15 @@ void PrepareInto(const RenderOptions& options, const RenderJob& job, const RunMa
         read.input = std::move(input);
         read.path.clear();
     }
-    std::vector<std::string> names;
-    if (std::optional<JobFailure> failure; !JobNames(read, map, names, failure)) {
+    BoardArea area;
+    if (std::optional<JobFailure> failure; !JobBoardArea(options, read, map, cache, area, failure)) {
         prepared.failure = Prepared::Failure::Position;
         prepared.what = std::move(failure->what);
         prepared.result = std::move(failure->result);
         return;
     }
-    BoardGrid grid;
-    AssignCellNames(grid, names);
     QImage diagram;
-    if (Result result = ComposeDiagram(options.dir, grid, diagram, &cache, &prepared.warnings); !result.ok()) {
+    if (Result result = ComposeBoardArea(options, area, cache, diagram, &prepared.warnings); !result.ok()) {
         const bool memory = result.code() == Result::Code::System && result.error() == ENOMEM;
         prepared.failure = memory ? Prepared::Failure::Memory : Prepared::Failure::Board;
         prepared.result = std::move(result);
@@ -452,8 +451,8 @@ int RenderAll(const RenderOptions& options, const RunMap& map)
     for (;;) {
         while (inFlight.size() < inFlightLimit && (haveNext || jobs.next(next))) {
             haveNext = true;
-            const size_t memory =
-                DiagramMemory(SheetAllowance(cache.DeclaredSize(options.dir + "board.png"), options), options.scale);
+            const size_t memory = DiagramMemory(
+                SheetAllowance(cache.DeclaredSize(options.dir + BoardFileName(options)), options), options.scale);
             if (!inFlight.empty() && memoryClaimed + memory > memoryBudget)
                 break;
             memoryClaimed += memory;

@@ -6,6 +6,7 @@
 // reading of "-oFILE" and "--flag=value" are not ours to choose.
 #include "render/RenderOptions.h"
 
+#include "board/BoardGrid.h"
 #include "diagram/Scale.h"
 
 #include <algorithm>
@@ -42,6 +43,44 @@ bool ParseMove(const std::string& text, std::optional<int>& move)
     if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     move = std::stoi(text);
+    return true;
+}
+
+// "76,55": squares as file-rank digit pairs, each digit 1 to 9, separated
+// by commas; the cell number of each is added to cells. On a piece that
+// does not read, bad is that piece and nothing is added.
+bool ParseSquares(const std::string& text, std::vector<int>& cells, std::string& bad)
+{
+    std::vector<int> read;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string square = text.substr(start, comma - start);
+        const auto digit = [](char c) { return c >= '1' && c <= '9'; };
+        if (square.size() != 2 || !digit(square[0]) || !digit(square[1])) {
+            bad = square;
+            return false;
+        }
+        read.push_back(CellNumber(kBoardSize - (square[0] - '0'), square[1] - '0' - 1));
+        if (comma == text.size())
+            break;
+        start = comma + 1;
+    }
+    cells.insert(cells.end(), read.begin(), read.end());
+    return true;
+}
+
+// "#RRGGBB" or "#RRGGBBAA", in either case; without AA the tint keeps the
+// default's alpha, so that a colour alone still lets the piece show.
+bool ParseColour(const std::string& text, std::uint32_t& argb)
+{
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#' ||
+        text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+        return false;
+    const std::uint32_t rgb = static_cast<std::uint32_t>(std::stoul(text.substr(1, 6), nullptr, 16));
+    const std::uint32_t alpha =
+        text.size() == 9 ? static_cast<std::uint32_t>(std::stoul(text.substr(7, 2), nullptr, 16)) : 102u;
+    argb = alpha << 24 | rgb;
     return true;
 }
 
@@ -150,6 +189,53 @@ const std::vector<OptionRow>& Options()
          "              number fills, as in -o game-%03d.png\n",
          [](ParsedArguments& parsed, const std::string&) -> std::string {
              parsed.options.allMoves = true;
+             return {};
+         }},
+        {{"--blend"},
+         false,
+         "  --blend     lay the pieces over the board by their transparency instead\n"
+         "              of copying their pixels\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.blend = true;
+             return {};
+         }},
+        {{"--flip"},
+         false,
+         "  --flip      draw the board as 後手 sees it, with board-flipped.png when\n"
+         "              it stands beside board.png\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.flip = true;
+             return {};
+         }},
+        {{"--mark"},
+         true,
+         "  --mark SQUARES\n"
+         "              highlight squares given by file and rank, as in --mark 76,55\n"
+         "              (with mark.png when it stands beside board.png)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (value.empty())
+                 return "option '--mark' needs a square";
+             if (std::string bad; !ParseSquares(value, parsed.options.marks, bad))
+                 return "invalid square '" + bad + "' for --mark (file and rank digits 1 to 9, as in 76,55)";
+             return {};
+         }},
+        {{"--mark-colour"},
+         true,
+         "  --mark-colour #RRGGBB|#RRGGBBAA\n"
+         "              the tint of highlighted squares (default #FFD00066; without\n"
+         "              AA the alpha stays 66)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             std::uint32_t argb = 0;
+             if (!ParseColour(value, argb))
+                 return "invalid colour '" + value + "' for --mark-colour (#RRGGBB or #RRGGBBAA)";
+             parsed.options.markColour = argb;
+             return {};
+         }},
+        {{"--last-move"},
+         false,
+         "  --last-move highlight the squares the last move left and reached\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.lastMove = true;
              return {};
          }},
         {{"--map"},
@@ -339,6 +425,15 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args)
         return usageError("--move and --all-moves cannot be used together");
     if (options.to != RenderTo::Diagram && !options.output.empty())
         return usageError("-o does not apply to --to, which prints on standard output");
+    if (options.markColour && options.marks.empty() && !options.lastMove)
+        return usageError("--mark-colour only applies to --mark and --last-move");
+    if (options.to != RenderTo::Diagram) {
+        for (const auto& [given, name] :
+             {std::pair{options.blend, "--blend"}, std::pair{options.flip, "--flip"},
+              std::pair{!options.marks.empty(), "--mark"}, std::pair{options.lastMove, "--last-move"}})
+            if (given)
+                return usageError(std::string(name) + " does not apply to --to, which draws nothing");
+    }
     if (options.allMoves && !options.output.empty() && !IsOutputPattern(options.output))
         return usageError("with --all-moves, -o needs a name with exactly one number field such as %03d, not '" +
                           options.output + "'");
@@ -346,9 +441,15 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args)
         return usageError("--hands and --hands-black cannot be used together");
     if (!options.caption.empty() && options.captionAuto)
         return usageError("--caption and --caption-auto cannot be used together");
-    if (options.to != RenderTo::Diagram && SheetAsked(options))
-        return usageError("--to prints positions, so --hands, --black, --white, --title and the captions do not "
-                          "apply to it");
+    if (options.to != RenderTo::Diagram) {
+        for (const auto& [given, name] :
+             {std::pair{options.hands, "--hands"}, std::pair{options.handsBlack, "--hands-black"},
+              std::pair{options.black.has_value(), "--black"}, std::pair{options.white.has_value(), "--white"},
+              std::pair{!options.title.empty(), "--title"}, std::pair{!options.caption.empty(), "--caption"},
+              std::pair{options.captionAuto, "--caption-auto"}})
+            if (given)
+                return usageError(std::string(name) + " does not apply to --to, which draws nothing");
+    }
     return parsed;
 }
 

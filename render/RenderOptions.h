@@ -3,6 +3,7 @@
 // any command line in process.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,15 @@ struct RenderOptions {
     std::optional<int> move; // --move; nothing for the last position of a record
     bool allMoves = false;
     RenderTo to = RenderTo::Diagram;
+    // The board area.
+    bool blend = false; // --blend: pieces laid over the board by their alpha
+    bool flip = false; // --flip: the board as 後手 sees it
+    std::vector<int> marks; // --mark: the squares' cell numbers, as given
+    std::optional<std::uint32_t> markColour; // --mark-colour, ARGB; nothing for the default
+    bool lastMove = false; // --last-move
 
-    // The sheet around the board (see SheetAsked).
+    // The sheet around the board (see SheetAsked); flip above trades the
+    // hands' places too.
     bool hands = false; // --hands: both hands
     bool handsBlack = false; // --hands-black: 先手's alone
     std::optional<std::string> black; // --black; nothing: the record's 先手
@@ -32,7 +40,6 @@ struct RenderOptions {
     std::string title; // --title
     std::string caption; // --caption
     bool captionAuto = false; // --caption-auto
-    bool flip = false; // the board seen from 後手's side: the hands trade places
 };
 
 // Whether the options ask for anything around the board, and so for text.

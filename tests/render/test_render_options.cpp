@@ -73,6 +73,17 @@ QByteArray Describe(const ParsedArguments& parsed)
     static const char* const kTo[] = {"diagram", "sfen", "bod", "layout"};
     if (o.to != RenderTo::Diagram)
         text += QByteArray(" to=") + kTo[static_cast<int>(o.to)];
+    // The board area's, likewise.
+    if (o.blend)
+        text += " blend";
+    if (o.flip)
+        text += " flip";
+    for (const int cell : o.marks)
+        text += " mark=" + QByteArray::number(cell);
+    if (o.markColour)
+        text += " mark-colour=" + QByteArray::number(*o.markColour, 16);
+    if (o.lastMove)
+        text += " last-move";
     // The sheet's, likewise.
     if (o.hands)
         text += " hands";
@@ -249,6 +260,45 @@ void TestRenderOptions::parse_data()
             << UsageError("with --all-moves, -o needs a name with exactly one number field such as %03d, not '" +
                           std::string(pattern) + "'");
 
+    // The board area. A square is the cell (9 - file) + 9 * (rank - 1): 76
+    // is column 2, row 5, cell 47.
+    QTest::newRow("--blend and --flip") << QByteArrayList{"--blend", "p", "--flip"}
+                                        << Render({.files = {"p"}, .blend = true, .flip = true});
+    QTest::newRow("--mark 76,55, then --mark=11 and 99, in the order given")
+        << QByteArrayList{"--mark", "76,55", "--mark=11,99", "p"} << Render({.files = {"p"}, .marks = {47, 40, 8, 72}});
+    QTest::newRow("--last-move") << QByteArrayList{"--last-move", "p"} << Render({.files = {"p"}, .lastMove = true});
+    QTest::newRow("--mark-colour #RRGGBB keeps the default alpha, 0x66")
+        << QByteArrayList{"--mark-colour", "#00ff80", "--mark", "19", "p"}
+        << Render({.files = {"p"}, .marks = {80}, .markColour = 0x6600ff80u});
+    QTest::newRow("--mark-colour=#RRGGBBAA in either case, with --last-move")
+        << QByteArrayList{"--mark-colour=#AbCdEf0A", "--last-move", "p"}
+        << Render({.files = {"p"}, .markColour = 0x0aabcdefu, .lastMove = true});
+
+    const QList<QPair<QByteArray, QByteArray>> badSquares = {
+        {"7", "7"},   {"767", "767"}, {"76,", ""},    {",76", ""},        {"76,,55", ""}, {"70", "70"},
+        {"07", "07"}, {"a6", "a6"},   {"76 ", "76 "}, {"76;55", "76;55"}, {"76,5", "5"},  {"７６", "７６"},
+    };
+    for (const auto& [squares, bad] : badSquares)
+        QTest::addRow("--mark '%s'", squares.constData())
+            << QByteArrayList{"--mark", squares, "p"}
+            << UsageError("invalid square '" + bad.toStdString() +
+                          "' for --mark (file and rank digits 1 to 9, as in 76,55)");
+    QTest::newRow("--mark ''") << QByteArrayList{"--mark", "", "p"} << UsageError("option '--mark' needs a square");
+    for (const char* colour : {"FFD000", "#FFD00", "#FFD0000", "#FFD0006", "#FFD000666", "#GGD000", "#ffd00 ", ""})
+        QTest::addRow("--mark-colour '%s'", colour)
+            << QByteArrayList{"--mark", "55", "--mark-colour", colour, "p"}
+            << UsageError("invalid colour '" + std::string(colour) + "' for --mark-colour (#RRGGBB or #RRGGBBAA)");
+    QTest::newRow("--mark-colour without a highlight")
+        << QByteArrayList{"--mark-colour", "#FFD000", "p"}
+        << UsageError("--mark-colour only applies to --mark and --last-move");
+    for (const char* option : {"--blend", "--flip", "--last-move"})
+        QTest::addRow("%s with --to", option)
+            << QByteArrayList{option, "--to", "sfen", "p"}
+            << UsageError(std::string(option) + " does not apply to --to, which draws nothing");
+    QTest::newRow("--mark with --to") << QByteArrayList{"--to=bod", "--mark", "55", "p"}
+                                      << UsageError("--mark does not apply to --to, which draws nothing");
+    QTest::newRow("a value given to --flip")
+        << QByteArrayList{"--flip=1", "p"} << UsageError("unknown option '--flip=1'");
     // The sheet around the board.
     QTest::newRow("--hands") << QByteArrayList{"--hands", "p"} << Render({.files = {"p"}, .hands = true});
     QTest::newRow("--hands-black") << QByteArrayList{"p", "--hands-black"}
@@ -274,10 +324,12 @@ void TestRenderOptions::parse_data()
     QTest::newRow("--caption with --caption-auto")
         << QByteArrayList{"--caption", "x", "--caption-auto", "p"}
         << UsageError("--caption and --caption-auto cannot be used together");
-    QTest::newRow("--to with --white")
-        << QByteArrayList{"--to", "sfen", "--white", "w", "p"}
-        << UsageError(
-               "--to prints positions, so --hands, --black, --white, --title and the captions do not apply to it");
+    for (const char* option : {"--hands", "--hands-black", "--caption-auto"})
+        QTest::addRow("%s with --to", option)
+            << QByteArrayList{"--to", "sfen", option, "p"}
+            << UsageError(std::string(option) + " does not apply to --to, which draws nothing");
+    QTest::newRow("--white with --to") << QByteArrayList{"--to", "bod", "--white", "", "p"}
+                                       << UsageError("--white does not apply to --to, which draws nothing");
 }
 
 void TestRenderOptions::outputName_data()

@@ -2,6 +2,8 @@
 #include "support/DiagramReference.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace image_test {
 
@@ -57,6 +59,42 @@ QString FirstDifference(const QImage& actual, const QImage& expected)
             const QRgb want = words ? e[x] : expected.pixel(x, y);
             if (got != want)
                 return QString("pixel (%1, %2) is %3, expected %4").arg(x).arg(y).arg(got, 8, 16).arg(want, 8, 16);
+        }
+    }
+    return {};
+}
+
+QRgb OverReference(QRgb dest, QRgb src)
+{
+    const double sa = qAlpha(src) / 255.0;
+    const double da = qAlpha(dest) / 255.0;
+    const double alpha = sa + da * (1 - sa);
+    if (alpha <= 0)
+        return 0;
+    const auto channel = [&](int s, int d) { return int(std::lround((s * sa + d * da * (1 - sa)) / alpha)); };
+    return qRgba(channel(qRed(src), qRed(dest)), channel(qGreen(src), qGreen(dest)), channel(qBlue(src), qBlue(dest)),
+                 int(std::lround(alpha * 255)));
+}
+
+QString FirstDifferenceBeyond(const QImage& actual, const QImage& expected, int tolerance)
+{
+    if (actual.isNull() || expected.isNull() || actual.size() != expected.size() ||
+        actual.format() != expected.format())
+        return FirstDifference(actual, expected);
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb got =
+                actual.depth() == 32 ? reinterpret_cast<const QRgb*>(actual.constScanLine(y))[x] : actual.pixel(x, y);
+            const QRgb want = expected.depth() == 32 ? reinterpret_cast<const QRgb*>(expected.constScanLine(y))[x]
+                                                     : expected.pixel(x, y);
+            for (const int shift : {0, 8, 16, 24})
+                if (std::abs(int(got >> shift & 0xff) - int(want >> shift & 0xff)) > tolerance)
+                    return QString("pixel (%1, %2) is %3, expected %4 within %5")
+                        .arg(x)
+                        .arg(y)
+                        .arg(got, 8, 16)
+                        .arg(want, 8, 16)
+                        .arg(tolerance);
         }
     }
     return {};

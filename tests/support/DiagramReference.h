@@ -31,4 +31,14 @@ QImage ExpectedDiagram(const QImage& board, const QList<DrawnPiece>& pieces);
 // hide a copy that broke its opacity.
 QString FirstDifference(const QImage& actual, const QImage& expected);
 
+// src laid over dest by source-over with straight alpha, worked out in
+// floating point from the textbook formula and rounded: what a blended or
+// highlighted pixel must be, within one per channel. A result with no alpha
+// at all is 0.
+QRgb OverReference(QRgb dest, QRgb src);
+
+// As FirstDifference, but a pixel may differ by up to tolerance in each
+// channel.
+QString FirstDifferenceBeyond(const QImage& actual, const QImage& expected, int tolerance);
+
 } // namespace image_test

@@ -1,0 +1,79 @@
+// Zelvanto — blending and highlights.
+#include "diagram/Overlay.h"
+
+#include "diagram/Composer.h"
+
+#include <algorithm>
+
+QRgb SourceOver(QRgb dest, QRgb src)
+{
+    const unsigned sa = qAlpha(src);
+    const unsigned da = qAlpha(dest);
+    // Everything in units of 1/255²: the result's alpha is total/255², and
+    // each channel its weighted sum divided by total, so one rounding each.
+    const unsigned below = da * (255 - sa);
+    const unsigned total = sa * 255 + below;
+    if (total == 0)
+        return 0;
+    const auto channel = [&](unsigned s, unsigned d) { return (s * sa * 255 + d * below + total / 2) / total; };
+    const unsigned alpha = (total + 127) / 255;
+    return qRgba(int(channel(qRed(src), qRed(dest))), int(channel(qGreen(src), qGreen(dest))),
+                 int(channel(qBlue(src), qBlue(dest))), int(alpha));
+}
+
+bool BlendOnto(QImage& dest, const QImage& src, int x, int y, const QRect& clip)
+{
+    const QRect target = QRect(x, y, src.width(), src.height()).intersected(dest.rect()).intersected(clip);
+    if (src.isNull() || target.isEmpty())
+        return true;
+    const bool direct = src.format() == QImage::Format_ARGB32 || src.format() == QImage::Format_RGB32;
+    const QRect part = target.translated(-x, -y);
+    const QImage source = direct ? src : src.copy(part).convertToFormat(QImage::Format_ARGB32);
+    if (source.isNull() || !dest.bits())
+        return false;
+    const int sx = direct ? part.x() : 0;
+    const int sy = direct ? part.y() : 0;
+    for (int row = 0; row < target.height(); ++row) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(sy + row)) + sx;
+        auto* to = reinterpret_cast<QRgb*>(dest.scanLine(target.y() + row)) + target.x();
+        for (int col = 0; col < target.width(); ++col)
+            to[col] = SourceOver(to[col], from[col]);
+    }
+    return true;
+}
+
+QRect CellRect(Cell cell)
+{
+    return QRect(kDiagramOriginX + kDiagramStep * cell.column, kDiagramOriginY + kDiagramStep * cell.row, kDiagramStep,
+                 kDiagramStep);
+}
+
+bool HighlightCells(QImage& diagram, const std::vector<Cell>& cells, QRgb colour, const QImage& mark)
+{
+    // A square asked for twice (by --mark and by the last move) is
+    // highlighted once, so that every highlight looks the same.
+    std::vector<int> done;
+    for (const Cell cell : cells) {
+        const int number = CellNumber(cell.column, cell.row);
+        if (std::find(done.begin(), done.end(), number) != done.end())
+            continue;
+        done.push_back(number);
+        const QRect rect = CellRect(cell);
+        if (!mark.isNull()) {
+            if (!BlendOnto(diagram, mark, rect.x(), rect.y(), rect))
+                return false;
+            continue;
+        }
+        const QRect target = rect.intersected(diagram.rect());
+        if (target.isEmpty())
+            continue;
+        if (!diagram.bits())
+            return false;
+        for (int y = target.top(); y <= target.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(diagram.scanLine(y));
+            for (int x = target.left(); x <= target.right(); ++x)
+                line[x] = SourceOver(line[x], colour);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+// Zelvanto — what the renderer lays over a diagram's pixels instead of
+// copying them: pictures blended by their alpha, and highlighted squares.
+#pragma once
+
+#include "board/BoardGrid.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <vector>
+
+// The tint of a highlighted square when the set has no mark.png: a warm
+// yellow that lets the piece beneath show through.
+inline constexpr QRgb kDefaultMarkColour = 0x66FFD000u; // #FFD000, alpha 102
+
+// src laid over dest, both straight (not premultiplied) ARGB: source-over,
+// rounded to the nearest value. An opaque dest stays opaque.
+QRgb SourceOver(QRgb dest, QRgb src);
+
+// Lays src over dest with its top-left corner at (x, y), by SourceOver,
+// within clip and dest. dest must be ARGB32 or RGB32; src may be of any
+// format, and only the part that lands inside is converted. False when
+// memory for that conversion could not be had; dest is then unchanged.
+bool BlendOnto(QImage& dest, const QImage& src, int x, int y, const QRect& clip);
+
+// The 12 × 12 rectangle of a cell in the diagram.
+QRect CellRect(Cell cell);
+
+// Highlights each cell once, within the diagram (ARGB32 or RGB32): with
+// mark laid over the cell from its top-left and clipped to it, or with
+// colour over the whole cell when mark is null. Nothing outside those cells
+// changes. False for want of memory.
+bool HighlightCells(QImage& diagram, const std::vector<Cell>& cells, QRgb colour, const QImage& mark = {});

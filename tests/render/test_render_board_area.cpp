@@ -1,0 +1,269 @@
+// zelvanto-render's board area, run as a process: each highlight (--mark,
+// --last-move, mark.png) changes its own cell and nothing else, marks turn
+// with --flip, a flipped board is drawn on board-flipped.png, and a position
+// that cannot give what is asked fails alone.
+#include "support/DiagramReference.h"
+#include "support/FileTestSupport.h"
+#include "support/RenderTestSupport.h"
+#include "support/TestImages.h"
+
+#include <QtTest>
+
+using namespace render_test;
+using image_test::DrawnPiece;
+using image_test::ExpectedDiagram;
+using image_test::FirstDifference;
+using image_test::FirstDifferenceBeyond;
+using image_test::OverReference;
+
+namespace {
+
+const QString kSource = file_test::SourceDir();
+const QString kMoves = "position startpos moves 7g7f 3c3d";
+// 先手 holds a pawn and drops it on 55.
+const QString kDrop = "position sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPP1/1B5R1/LNSGKGSNL b P 1 moves P*5e";
+
+// The opening after ▲７六歩 as a BOD whose 手数 line gives the move
+// without its origin.
+QByteArray BodAfter76()
+{
+    const QByteArrayList rows = {
+        "v香v桂v銀v金v玉v金v銀v桂v香", " ・v飛 ・ ・ ・ ・ ・v角 ・", "v歩v歩v歩v歩v歩v歩v歩v歩v歩",
+        " ・ ・ ・ ・ ・ ・ ・ ・ ・", " ・ ・ ・ ・ ・ ・ ・ ・ ・", " ・ ・ 歩 ・ ・ ・ ・ ・ ・",
+        " 歩 歩 ・ 歩 歩 歩 歩 歩 歩", " ・ 角 ・ ・ ・ ・ ・ 飛 ・", " 香 桂 銀 金 玉 金 銀 桂 香",
+    };
+    static const char* const kRanks[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    const QByteArray frame = "+---------------------------+\n";
+    QByteArray text = "後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n" + frame;
+    for (int i = 0; i < 9; ++i)
+        text += "|" + rows[i] + "|" + kRanks[i] + "\n";
+    return text + frame + "先手の持駒：なし\n手数＝1  ▲７六歩  まで\n後手番\n";
+}
+
+// The bundled set with its map, and a place for the diagrams.
+struct AreaSet : RenderSet {
+    AreaSet() { QVERIFY(QFile::copy(kSource + "/res/pieces.map", dir + "/pieces.map")); }
+    // The diagram args draw, or a null picture when the run fails.
+    QImage Draw(const QStringList& args)
+    {
+        const QString out = tmp.path() + QString("/out%1.png").arg(m_next++);
+        const Run run = Render(QStringList{"--dir", dir, "-o", out} + args);
+        if (run.status != 0) {
+            qWarning("run failed (%d): %s", run.status, run.err.constData());
+            return {};
+        }
+        return QImage(out).convertToFormat(QImage::Format_ARGB32);
+    }
+
+private:
+    int m_next = 0;
+};
+
+QRect CellBox(QPoint cell) { return QRect(2 + 12 * cell.x(), 10 + 12 * cell.y(), 12, 12); }
+
+// A flat 20 × 20 mark with alpha, larger than its cell so that clipping shows.
+QImage MarkPicture() { return image_test::Pattern(20, 20, 5, QImage::Format_ARGB32); }
+
+} // namespace
+
+class TestRenderBoardArea : public QObject {
+    Q_OBJECT
+
+private slots:
+    void highlightsChangeOnlyTheirCells_data();
+    void highlightsChangeOnlyTheirCells();
+    void flippedBoard_data();
+    void flippedBoard();
+    void allMovesStartPlain();
+    void blendOfAnOpaqueSetChangesNothing();
+    void positionsThatCannotBeDrawnFailAlone();
+};
+
+void TestRenderBoardArea::highlightsChangeOnlyTheirCells_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QStringList>("highlight"); // the options under test
+    QTest::addColumn<QList<QPoint>>("cells"); // (column, row) of each highlighted cell
+    QTest::addColumn<QRgb>("tint");
+    QTest::addColumn<bool>("markPng");
+
+    const QStringList opening{"--sfen", "position startpos"};
+    const QRgb tint = 0x66ffd000;
+    // Square 76 is column 9 - 7 = 2, row 6 - 1 = 5; 55 is (4, 4).
+    QTest::newRow("--mark 76,55") << opening << QStringList{"--mark", "76,55"} << QList<QPoint>{{2, 5}, {4, 4}} << tint
+                                  << false;
+    QTest::newRow("--mark with its own colour, the corners")
+        << opening << QStringList{"--mark", "91,19", "--mark-colour", "#2040C0A0"} << QList<QPoint>{{0, 0}, {8, 8}}
+        << QRgb(0xa02040c0) << false;
+    QTest::newRow("last move of a USI move list: origin 33 and destination 34")
+        << QStringList{"--sfen", kMoves} << QStringList{"--last-move"} << QList<QPoint>{{6, 2}, {6, 3}} << tint
+        << false;
+    QTest::newRow("last move a drop: its destination only")
+        << QStringList{"--sfen", kDrop} << QStringList{"--last-move"} << QList<QPoint>{{4, 4}} << tint << false;
+    QTest::newRow("last move of a BOD's 手数 line: its destination only")
+        << QStringList{"BOD"} << QStringList{"--last-move"} << QList<QPoint>{{2, 5}} << tint << false;
+    QTest::newRow("a square both marked and the last move's, highlighted once")
+        << QStringList{"--sfen", kMoves} << QStringList{"--last-move", "--mark", "34,55"}
+        << QList<QPoint>{{6, 2}, {6, 3}, {4, 4}} << tint << false;
+    // Flipped, square 76 stands where (8 - 2, 8 - 5) was, and 33 → 34 at
+    // (2, 6) → (2, 5).
+    QTest::newRow("under --flip, marks and the last move turn with the board")
+        << QStringList{"--flip", "--sfen", kMoves} << QStringList{"--mark", "76", "--last-move"}
+        << QList<QPoint>{{6, 3}, {2, 6}, {2, 5}} << tint << false;
+    QTest::newRow("mark.png beside board.png, clipped to each cell")
+        << opening << QStringList{"--mark", "76,19"} << QList<QPoint>{{2, 5}, {8, 8}} << tint << true;
+}
+
+// Each is compared with the same diagram drawn without the highlight: its
+// cells are the tint or mark.png laid over what was there, by source-over
+// worked out here, and every other pixel is as it was.
+void TestRenderBoardArea::highlightsChangeOnlyTheirCells()
+{
+    QFETCH(QStringList, input);
+    QFETCH(QStringList, highlight);
+    QFETCH(QList<QPoint>, cells);
+    QFETCH(QRgb, tint);
+    QFETCH(bool, markPng);
+    AreaSet set;
+    if (QTest::currentTestFailed())
+        return;
+    if (input == QStringList{"BOD"}) {
+        file_test::WriteBytes(set.tmp.path() + "/p.bod", BodAfter76());
+        input = QStringList{set.tmp.path() + "/p.bod"};
+    }
+    if (markPng)
+        QVERIFY(MarkPicture().save(set.dir + "/mark.png"));
+
+    const QImage plain = set.Draw(input);
+    const QImage marked = set.Draw(input + highlight);
+    QVERIFY(!plain.isNull() && !marked.isNull());
+    QImage expected = plain;
+    for (const QPoint& cell : cells) {
+        const QRect box = CellBox(cell);
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb over = markPng ? MarkPicture().pixel(x - box.left(), y - box.top()) : tint;
+                expected.setPixel(x, y, OverReference(plain.pixel(x, y), over));
+            }
+    }
+    // Within rounding in the cells; outside them, each pixel exactly.
+    QString difference = FirstDifferenceBeyond(marked, expected, 1);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QImage outside = marked;
+    for (const QPoint& cell : cells)
+        for (int y = CellBox(cell).top(); y <= CellBox(cell).bottom(); ++y)
+            for (int x = CellBox(cell).left(); x <= CellBox(cell).right(); ++x)
+                outside.setPixel(x, y, plain.pixel(x, y));
+    difference = FirstDifference(outside, plain);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestRenderBoardArea::flippedBoard_data()
+{
+    QTest::addColumn<bool>("withFlippedBoard");
+    QTest::newRow("on board-flipped.png beside board.png") << true;
+    QTest::newRow("on board.png as it is, when there is no board-flipped.png") << false;
+}
+
+// A lone ▲歩 on 99 (column 0, row 8) is drawn, flipped, as △歩 on column
+// 8, row 0, every other square empty.
+void TestRenderBoardArea::flippedBoard()
+{
+    QFETCH(bool, withFlippedBoard);
+    AreaSet set;
+    if (QTest::currentTestFailed())
+        return;
+    if (withFlippedBoard)
+        QVERIFY(QFile::copy(kSource + "/res/board-flipped.png", set.dir + "/board-flipped.png"));
+    const QImage flipped = set.Draw({"--flip", "--sfen", "9/9/9/9/9/9/9/9/P8 b - 1"});
+
+    QList<DrawnPiece> pieces;
+    for (int row = 0; row < 9; ++row)
+        for (int column = 0; column < 9; ++column)
+            pieces.append(
+                {column, row, QImage(set.dir + "/image/" + (column == 8 && row == 0 ? "△歩.PNG" : "空白.PNG"))});
+    const QImage board(set.dir + (withFlippedBoard ? "/board-flipped.png" : "/board.png"));
+    const QImage expected = ExpectedDiagram(board, pieces).convertToFormat(QImage::Format_ARGB32);
+    const QString difference = FirstDifference(flipped, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// Paging through a game with --last-move: the start has no move before it
+// and is drawn plain, and the others are what one position drawn alone is.
+void TestRenderBoardArea::allMovesStartPlain()
+{
+    AreaSet set;
+    if (QTest::currentTestFailed())
+        return;
+    const QString pattern = set.tmp.path() + "/m%d.png";
+    const Run run = Render({"--dir", set.dir, "--all-moves", "--last-move", "-o", pattern, "--sfen", kMoves});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(Lines(run.out).size(), 3);
+    const auto drawn = [&](int move) {
+        return QImage(set.tmp.path() + QString("/m%1.png").arg(move)).convertToFormat(QImage::Format_ARGB32);
+    };
+    QString difference = FirstDifference(drawn(0), set.Draw({"--sfen", "position startpos"}));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    difference = FirstDifference(drawn(2), set.Draw({"--last-move", "--sfen", kMoves}));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// The bundled pieces are opaque: laid by their alpha they cover the board
+// exactly as a copy does.
+void TestRenderBoardArea::blendOfAnOpaqueSetChangesNothing()
+{
+    AreaSet set;
+    if (QTest::currentTestFailed())
+        return;
+    const QString difference = FirstDifference(set.Draw({"--blend", set.positionFile}), set.Draw({set.positionFile}));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// Each failing input is said on its own line and the batch goes on.
+void TestRenderBoardArea::positionsThatCannotBeDrawnFailAlone()
+{
+    AreaSet set;
+    if (QTest::currentTestFailed())
+        return;
+    const QString dir = set.dir;
+    // A layout naming a picture the map does not know, which --flip cannot turn.
+    QByteArray unknown = file_test::ReadBytes(set.positionFile);
+    unknown.replace(0, unknown.indexOf('\n'), "fu.png");
+    const QString unknownFile = set.tmp.path() + "/unknown.txt";
+    file_test::WriteBytes(unknownFile, unknown);
+
+    Run run = Render({"--dir", dir, "--last-move", "--sfen", "position startpos", "--sfen", kMoves, set.positionFile,
+                      "--move", "0"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(Lines(run.out).size(), 0);
+    QCOMPARE(Lines(run.err),
+             (QStringList{
+                 "zelvanto-render: --sfen: cannot mark the last move (no move led to this position)",
+                 "zelvanto-render: --sfen: cannot mark the last move (no move led to this position)",
+                 "zelvanto-render: " + set.positionFile + ": cannot mark the last move (no move led to this position)",
+             }));
+
+    run = Render({"--dir", dir, "--last-move", "--sfen", "position startpos", "--sfen", kMoves});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(Lines(run.out).size(), 1);
+
+    run = Render({"--dir", dir, "--flip", unknownFile, set.positionFile});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(Lines(run.out).size(), 1);
+    QCOMPARE(Lines(run.err),
+             QStringList{"zelvanto-render: " + unknownFile +
+                         ": cannot turn the board round (the picture 'fu.png' on square 91 is not in " + dir +
+                         "/pieces.map, so its side cannot be turned)"});
+
+    file_test::WriteBytes(dir + "/mark.png", "not a picture\n");
+    run = Render({"--dir", dir, "--mark", "55", set.positionFile});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(Lines(run.out).size(), 0);
+    QCOMPARE(Lines(run.err).size(), 1);
+    QVERIFY2(run.err.startsWith("zelvanto-render: " + set.positionFile.toUtf8() + ": cannot open mark picture " +
+                                dir.toUtf8() + "/mark.png ("),
+             run.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestRenderBoardArea)
+#include "test_render_board_area.moc"
