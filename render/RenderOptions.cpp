@@ -275,35 +275,39 @@ const std::vector<OptionRow>& Options()
         // The sheet around the board.
         {{"--hands"},
          false,
-         "  --hands     draw both hands beside the board: 先手's on the right, 後手's on the left\n",
+         "  --hands     draw the hands beside the board: 先手's right, 後手's left\n",
          [](ParsedArguments& parsed, const std::string&) -> std::string {
              parsed.options.hands = true;
              return {};
          }},
         {{"--hands-black"},
          false,
-         "  --hands-black draw 先手's hand alone, as tsume problems show it\n",
+         "  --hands-black\n"
+         "              draw 先手's hand alone, as tsume problems show it\n",
          [](ParsedArguments& parsed, const std::string&) -> std::string {
              parsed.options.handsBlack = true;
              return {};
          }},
         {{"--black"},
          true,
-         "  --black NAME 先手's name (default: the record's; '' for none)\n",
+         "  --black NAME\n"
+         "              先手's name (default: the record's; '' for none)\n",
          [](ParsedArguments& parsed, const std::string& value) -> std::string {
              parsed.options.black = value;
              return {};
          }},
         {{"--white"},
          true,
-         "  --white NAME 後手's name (default: the record's; '' for none)\n",
+         "  --white NAME\n"
+         "              後手's name (default: the record's; '' for none)\n",
          [](ParsedArguments& parsed, const std::string& value) -> std::string {
              parsed.options.white = value;
              return {};
          }},
         {{"--title"},
          true,
-         "  --title TEXT a title above the diagram\n",
+         "  --title TEXT\n"
+         "              a title above the diagram\n",
          [](ParsedArguments& parsed, const std::string& value) -> std::string {
              if (value.empty())
                  return "option '--title' needs a text";
@@ -312,7 +316,8 @@ const std::vector<OptionRow>& Options()
          }},
         {{"--caption"},
          true,
-         "  --caption TEXT the line under the board\n",
+         "  --caption TEXT\n"
+         "              the line under the board\n",
          [](ParsedArguments& parsed, const std::string& value) -> std::string {
              if (value.empty())
                  return "option '--caption' needs a text";
@@ -321,7 +326,8 @@ const std::vector<OptionRow>& Options()
          }},
         {{"--caption-auto"},
          false,
-         "  --caption-auto write under the board the move count and the last move:\n"
+         "  --caption-auto\n"
+         "              the move count and the last move under the board:\n"
          "              '40手目 △１二桂打 まで'\n",
          [](ParsedArguments& parsed, const std::string&) -> std::string {
              parsed.options.captionAuto = true;
