@@ -1,7 +1,8 @@
-# cmake -DFROM=res -DTO=<program folder> -P CopyMissing.cmake
+# cmake -DFROM=res -DTO=<program folder> [-DFONT=<font file>] -P CopyMissing.cmake
 # Lays the bundled board.png, board-flipped.png, pieces.map and image/ beside
-# the program, but only where a file is missing: a board, map or pictures the
-# user put there are never replaced by a rebuild. Delete a file to get the bundled one back.
+# the program, and FONT as fonts/<its name> when one is given, but only where
+# a file is missing: a board, map or pictures the user put there are never
+# replaced by a rebuild. Delete a file to get the bundled one back.
 foreach(file board.png board-flipped.png pieces.map)
   if(NOT EXISTS "${TO}/${file}")
     file(COPY "${FROM}/${file}" DESTINATION "${TO}")
@@ -14,3 +15,6 @@ foreach(picture IN LISTS pictures)
     file(COPY "${FROM}/image/${picture}" DESTINATION "${TO}/image")
   endif()
 endforeach()
+if(FONT AND NOT EXISTS "${TO}/fonts/misaki_gothic.ttf")
+  file(COPY "${FONT}" DESTINATION "${TO}/fonts")
+endif()

@@ -56,6 +56,11 @@ set(ZELVANTO_BUNDLED
   image
   examples/hirate.txt
 )
+# The sheet's font comes from the system's fonts-misaki, not from res/: an
+# entry PATH=SOURCE.
+if(ZELVANTO_BUNDLED_FONT)
+  list(APPEND ZELVANTO_BUNDLED "fonts/misaki_gothic.ttf=${ZELVANTO_BUNDLED_FONT}")
+endif()
 install(CODE "
   include(\"${CMAKE_CURRENT_LIST_DIR}/InstallFunctions.cmake\")
   zelvanto_install_bundled(\"${PROJECT_SOURCE_DIR}/res\"

@@ -12,7 +12,8 @@ function(zelvanto_install_text path content)
 endfunction()
 
 # zelvanto_install_bundled(FROM TO ENTRIES): installs each FROM/ENTRY (a
-# folder meaning every file in it) as TO/ENTRY, the way a user keeping their
+# folder meaning every file in it; PATH=SOURCE, a file from elsewhere of
+# the same name) as TO/ENTRY, the way a user keeping their
 # own board and pictures in the program folder would want it:
 #  - a missing file is installed, so deleting one brings the bundled one back;
 #  - a file as an earlier installation left it is brought up to date;
@@ -37,7 +38,11 @@ function(zelvanto_install_bundled from to entries)
 
   set(files "")
   foreach(entry IN LISTS entries)
-    if(IS_DIRECTORY "${from}/${entry}")
+    # PATH=SOURCE: a file taken from elsewhere than FROM.
+    if(entry MATCHES "^([^=]+)=(.+)$")
+      list(APPEND files "${CMAKE_MATCH_1}")
+      set("source_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+    elseif(IS_DIRECTORY "${from}/${entry}")
       file(GLOB_RECURSE found RELATIVE "${from}" "${from}/${entry}/*")
       list(SORT found)
       list(APPEND files ${found})
@@ -51,6 +56,9 @@ function(zelvanto_install_bundled from to entries)
   set(record "")
   foreach(file IN LISTS files)
     set(source "${from}/${file}")
+    if(DEFINED "source_${file}")
+      set(source "${source_${file}}")
+    endif()
     set(target "${root}/${file}")
     file(SHA256 "${source}" bundled)
     set(installed "${installed_${file}}")

@@ -100,3 +100,12 @@ std::string JapaneseMoveText(const Move& move, bool withOrigin)
         text.append("(").append(SquareName(move.from)).append(")");
     return text;
 }
+
+std::string MoveCaption(const Record& record, size_t n)
+{
+    const std::string count = std::to_string(record.after(n).moveNumber - 1) + "手目";
+    const Move* move = record.moveInto(n);
+    if (!move)
+        return count;
+    return count + " " + JapaneseMoveText(*move, false) + " まで";
+}

@@ -18,3 +18,11 @@ bool TakeJapaneseMove(std::string_view& text, Move& move, std::string& why);
 // "▲２二角成", "▲２三銀不成", with the origin "(77)" when withOrigin and
 // the record gave one. The piece is the one that moved, as it stood.
 std::string JapaneseMoveText(const Move& move, bool withOrigin);
+
+// The line a diagram shows under the board for the position after n moves
+// of record: "40手目 △１二桂打 まで", N counted as the position counts its
+// moves (its move number less one), so that a record that starts in the
+// middle of a game, or a BOD with its 手数 line, keeps the game's count. The
+// move is the one that led to the position, as JapaneseMoveText writes it
+// without its origin; without one, "N手目" alone.
+std::string MoveCaption(const Record& record, size_t n);

@@ -1,6 +1,7 @@
 // Zelvanto — the piece map.
 #include "position/PieceMap.h"
 
+#include "base/AppDir.h"
 #include "base/SafeFile.h"
 #include "position/NotationText.h"
 
@@ -40,6 +41,11 @@ Result PieceMap::Parse(std::string_view bytes, const std::string& name, PieceMap
         while (codeEnd < line.size() && !IsSeparator(line[codeEnd]))
             ++codeEnd;
         const std::string code(line.substr(0, codeEnd));
+        if (code == "@font") {
+            if (Result result = parsed.readFont(line.substr(codeEnd), lineNumber); !result.ok())
+                return result;
+            continue;
+        }
         if (line.front() == '@')
             return fail("unknown setting " + Excerpt(code), lineNumber);
         const std::optional<Piece> piece = PieceFromCode(code);
@@ -64,6 +70,34 @@ Result PieceMap::Parse(std::string_view bytes, const std::string& name, PieceMap
         parsed.m_pictures.emplace(canonical, picture); // keeps the first
     }
     map = std::move(parsed);
+    return {};
+}
+
+Result PieceMap::readFont(std::string_view rest, int lineNumber)
+{
+    const auto fail = [&](const std::string& what) { return Result::Invalid(what, m_name, lineNumber); };
+    if (m_fontLine != 0)
+        return fail("@font given on line " + std::to_string(m_fontLine) + " already");
+    // The size is the last word, so that the file's name may hold blanks.
+    while (!rest.empty() && IsSeparator(rest.front()))
+        rest.remove_prefix(1);
+    size_t sizeStart = rest.size();
+    while (sizeStart > 0 && !IsSeparator(rest[sizeStart - 1]))
+        --sizeStart;
+    std::string_view file = rest.substr(0, sizeStart);
+    while (!file.empty() && IsSeparator(file.back()))
+        file.remove_suffix(1);
+    const std::string_view size = rest.substr(sizeStart);
+    if (file.empty() || size.empty())
+        return fail("@font needs a file and a size in pixels: @font FILE SIZE");
+    const bool digits = size.size() <= 2 && size.find_first_not_of("0123456789") == std::string_view::npos;
+    const int pixels = digits ? std::stoi(std::string(size)) : 0;
+    if (pixels < kMinFontSize || pixels > kMaxFontSize)
+        return fail("invalid font size '" + Excerpt(size) + "' (a whole number of pixels from " +
+                    std::to_string(kMinFontSize) + " to " + std::to_string(kMaxFontSize) + ")");
+    m_fontFile = file.front() == '/' ? std::string(file) : DirectoryPart(m_name) + std::string(file);
+    m_fontSize = pixels;
+    m_fontLine = lineNumber;
     return {};
 }
 

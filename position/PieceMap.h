@@ -11,6 +11,13 @@
 // with trailing blanks trimmed. UTF-8 with an optional byte-order mark; LF or
 // CR LF. Several lines may name one code: the first gives the picture for
 // the code, and all are known when pictures are turned back into codes.
+//
+// A line starting with @ is a setting. The one there is:
+//
+//   @font FILE SIZE
+//
+// the font the renderer writes a sheet's texts in: FILE relative to the
+// map's folder (or absolute), SIZE its height in pixels.
 #pragma once
 
 #include "base/Result.h"
@@ -52,8 +59,24 @@ public:
     // no line names, with the line of the 81-line layout that holds it.
     Result toPosition(const std::vector<std::string>& names, Position& position) const;
 
+    // The font @font names, as a path (the map's folder prefixed to a
+    // relative FILE), its size in pixels and its line; empty, 0 and 0 when
+    // the map names none.
+    const std::string& fontFile() const { return m_fontFile; }
+    int fontSize() const { return m_fontSize; }
+    int fontLine() const { return m_fontLine; }
+
+    // The sizes @font takes, in pixels.
+    static constexpr int kMinFontSize = 4;
+    static constexpr int kMaxFontSize = 64;
+
 private:
+    Result readFont(std::string_view rest, int lineNumber);
+
     std::string m_name;
+    std::string m_fontFile;
+    int m_fontSize = 0;
+    int m_fontLine = 0;
     std::map<std::string, std::string> m_pictures; // code → the first picture named for it
     std::map<std::string, std::string> m_codes; // picture → code
 };

@@ -220,3 +220,9 @@ bool JobPosition(const RenderJob& job, const RunMap& map, std::shared_ptr<const 
     previous = input->record.moveInto(move);
     return true;
 }
+
+bool JobInput(const RenderJob& job, std::shared_ptr<const NotationInput>& input, size_t& move,
+              std::optional<JobFailure>& failure)
+{
+    return Select(job, input, move, failure);
+}

@@ -74,3 +74,8 @@ bool JobNames(const RenderJob& job, const RunMap& map, std::vector<std::string>&
 // what they point into.
 bool JobPosition(const RenderJob& job, const RunMap& map, std::shared_ptr<const NotationInput>& input,
                  const Position*& position, const Move*& previous, std::optional<JobFailure>& failure);
+
+// The job's input, read now when it is a file still to be read, and the
+// number of moves to the position it draws. Runs on any thread.
+bool JobInput(const RenderJob& job, std::shared_ptr<const NotationInput>& input, size_t& move,
+              std::optional<JobFailure>& failure);

@@ -17,6 +17,7 @@
 #include "render/MemoryBudget.h"
 #include "render/RenderInput.h"
 #include "render/RenderOptions.h"
+#include "render/RenderSheet.h"
 #include "render/WorkerPool.h"
 
 #include <sys/stat.h>
@@ -98,8 +99,25 @@ void PrepareInto(const RenderOptions& options, const RenderJob& job, const RunMa
                  Prepared& prepared)
 {
     const Clock::time_point start = Clock::now();
+    // The sheet around the board, from the input read here once for it and
+    // for the board.
+    SheetContent sheet;
+    RenderJob read = job;
+    if (SheetAsked(options)) {
+        std::shared_ptr<const NotationInput> input;
+        size_t move = 0;
+        std::optional<JobFailure> failure;
+        if (!JobInput(job, input, move, failure) || !JobSheet(options, map, *input, move, cache, sheet, failure)) {
+            prepared.failure = Prepared::Failure::Position;
+            prepared.what = std::move(failure->what);
+            prepared.result = std::move(failure->result);
+            return;
+        }
+        read.input = std::move(input);
+        read.path.clear();
+    }
     BoardArea area;
-    if (std::optional<JobFailure> failure; !JobBoardArea(options, job, map, cache, area, failure)) {
+    if (std::optional<JobFailure> failure; !JobBoardArea(options, read, map, cache, area, failure)) {
         prepared.failure = Prepared::Failure::Position;
         prepared.what = std::move(failure->what);
         prepared.result = std::move(failure->result);
@@ -117,10 +135,17 @@ void PrepareInto(const RenderOptions& options, const RenderJob& job, const RunMa
         return;
     }
     // The enlarged size is known before anything is enlarged: a diagram over
-    // the limit never takes the memory it would need.
-    if (ScaledPixels(diagram.width(), diagram.height(), options.scale) > kMaxDiagramPixels) {
+    // the limit never takes the memory it would need. The limit holds for
+    // the whole sheet.
+    const QSize size = SheetSize(diagram.size(), sheet, SheetTextFont());
+    if (ScaledPixels(size.width(), size.height(), options.scale) > kMaxDiagramPixels) {
         prepared.failure = Prepared::Failure::TooLarge;
-        prepared.enlarged = QSize(diagram.width() * options.scale, diagram.height() * options.scale);
+        prepared.enlarged = QSize(size.width() * options.scale, size.height() * options.scale);
+        return;
+    }
+    if (sheet.any() && (diagram = ComposeSheet(diagram, sheet, SheetTextFont())).isNull()) {
+        prepared.failure = Prepared::Failure::Memory;
+        prepared.result = Result::SystemError(ENOMEM);
         return;
     }
     prepared.image = ScaleByReplication(diagram, options.scale);
@@ -369,6 +394,11 @@ int main(int argc, char** argv)
             }
             return allPrinted ? kExitOk : kExitFailed;
         }
+        // Text is readied here, on the main thread, before any worker.
+        ComputeAppDir();
+        const SheetText text(options, map, g_appDir);
+        if (!text.warning().empty())
+            std::fprintf(stderr, "%s: %s\n", kProgram, text.warning().c_str());
         return RenderAll(options, map);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: cannot go on (%s)\n", kProgram, std::strerror(ENOMEM));
@@ -421,8 +451,8 @@ int RenderAll(const RenderOptions& options, const RunMap& map)
     for (;;) {
         while (inFlight.size() < inFlightLimit && (haveNext || jobs.next(next))) {
             haveNext = true;
-            const size_t memory =
-                DiagramMemory(cache.DeclaredSize(options.dir + BoardFileName(options)), options.scale);
+            const size_t memory = DiagramMemory(
+                SheetAllowance(cache.DeclaredSize(options.dir + BoardFileName(options)), options), options.scale);
             if (!inFlight.empty() && memoryClaimed + memory > memoryBudget)
                 break;
             memoryClaimed += memory;

@@ -272,6 +272,67 @@ const std::vector<OptionRow>& Options()
              parsed.options.strict = true;
              return {};
          }},
+        // The sheet around the board.
+        {{"--hands"},
+         false,
+         "  --hands     draw the hands beside the board: 先手's right, 後手's left\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.hands = true;
+             return {};
+         }},
+        {{"--hands-black"},
+         false,
+         "  --hands-black\n"
+         "              draw 先手's hand alone, as tsume problems show it\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.handsBlack = true;
+             return {};
+         }},
+        {{"--black"},
+         true,
+         "  --black NAME\n"
+         "              先手's name (default: the record's; '' for none)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             parsed.options.black = value;
+             return {};
+         }},
+        {{"--white"},
+         true,
+         "  --white NAME\n"
+         "              後手's name (default: the record's; '' for none)\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             parsed.options.white = value;
+             return {};
+         }},
+        {{"--title"},
+         true,
+         "  --title TEXT\n"
+         "              a title above the diagram\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (value.empty())
+                 return "option '--title' needs a text";
+             parsed.options.title = value;
+             return {};
+         }},
+        {{"--caption"},
+         true,
+         "  --caption TEXT\n"
+         "              the line under the board\n",
+         [](ParsedArguments& parsed, const std::string& value) -> std::string {
+             if (value.empty())
+                 return "option '--caption' needs a text";
+             parsed.options.caption = value;
+             return {};
+         }},
+        {{"--caption-auto"},
+         false,
+         "  --caption-auto\n"
+         "              the move count and the last move under the board:\n"
+         "              '40手目 △１二桂打 まで'\n",
+         [](ParsedArguments& parsed, const std::string&) -> std::string {
+             parsed.options.captionAuto = true;
+             return {};
+         }},
         {{"-h", "--help"},
          false,
          "  -h, --help  show this help and exit\n",
@@ -382,7 +443,26 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args)
     if (options.allMoves && !options.output.empty() && !IsOutputPattern(options.output))
         return usageError("with --all-moves, -o needs a name with exactly one number field such as %03d, not '" +
                           options.output + "'");
+    if (options.hands && options.handsBlack)
+        return usageError("--hands and --hands-black cannot be used together");
+    if (!options.caption.empty() && options.captionAuto)
+        return usageError("--caption and --caption-auto cannot be used together");
+    if (options.to != RenderTo::Diagram) {
+        for (const auto& [given, name] :
+             {std::pair{options.hands, "--hands"}, std::pair{options.handsBlack, "--hands-black"},
+              std::pair{options.black.has_value(), "--black"}, std::pair{options.white.has_value(), "--white"},
+              std::pair{!options.title.empty(), "--title"}, std::pair{!options.caption.empty(), "--caption"},
+              std::pair{options.captionAuto, "--caption-auto"}})
+            if (given)
+                return usageError(std::string(name) + " does not apply to --to, which draws nothing");
+    }
     return parsed;
+}
+
+bool SheetAsked(const RenderOptions& options)
+{
+    return options.hands || options.handsBlack || options.black || options.white || !options.title.empty() ||
+        !options.caption.empty() || options.captionAuto;
 }
 
 bool IsOutputPattern(const std::string& pattern)

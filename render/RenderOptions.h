@@ -30,7 +30,20 @@ struct RenderOptions {
     std::vector<int> marks; // --mark: the squares' cell numbers, as given
     std::optional<std::uint32_t> markColour; // --mark-colour, ARGB; nothing for the default
     bool lastMove = false; // --last-move
+
+    // The sheet around the board (see SheetAsked); flip above trades the
+    // hands' places too.
+    bool hands = false; // --hands: both hands
+    bool handsBlack = false; // --hands-black: 先手's alone
+    std::optional<std::string> black; // --black; nothing: the record's 先手
+    std::optional<std::string> white; // --white; nothing: the record's 後手
+    std::string title; // --title
+    std::string caption; // --caption
+    bool captionAuto = false; // --caption-auto
 };
+
+// Whether the options ask for anything around the board, and so for text.
+bool SheetAsked(const RenderOptions& options);
 
 struct ParsedArguments {
     enum class Request {

@@ -9,14 +9,16 @@ set -euo pipefail
 
 declare -A sets=(
   [run]="cmake g++ make pkg-config qt6-base-dev libboost-dev libpng-dev libdeflate-dev
-         fonts-ipafont-gothic qt6-translations-l10n x11-utils"
+         fonts-ipafont-gothic fonts-misaki qt6-translations-l10n x11-utils"
   [test]="xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
           optipng clang-format desktop-file-utils appstream zlib1g-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="xvfb xdotool imagemagick optipng time hyperfine"
   [gen]="fonts-misaki fonts-ipafont-gothic"
 )
-# fonts-ipafont-gothic: the dialogs' Japanese UI font; qt6-translations-l10n:
+# fonts-ipafont-gothic: the dialogs' Japanese UI font, and the renderer's
+# for glyphs fonts-misaki lacks; fonts-misaki: the 8-pixel font the renderer
+# ships beside itself for the texts of a sheet; qt6-translations-l10n:
 # Qt's own dialogs in Japanese; x11-utils: xdpyinfo, to tell whether a display
 # answers; optipng: the yardstick of the PNG-size test; clang-format: the
 # format check; desktop-file-utils, appstream: the installation test validates

@@ -40,6 +40,8 @@ class TestPieceMap : public QObject {
 
 private slots:
     void parse();
+    void fontSetting_data();
+    void fontSetting();
     void parseFails_data();
     void parseFails();
     void bundledMapNamesEveryPicture();
@@ -70,6 +72,39 @@ void TestPieceMap::parse()
     QCOMPARE(CodeOf(map, ""), QString("<none>"));
 }
 
+void TestPieceMap::fontSetting_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("mapName");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("beside the map") << QByteArray("@font f.ttf 8") << "set/pieces.map"
+                                    << "set/f.ttf" << 8;
+    QTest::newRow("a name with blanks, tabs around") << QByteArray("\t@font\tmy font.ttf  12 ") << "/a/b.map"
+                                                     << "/a/my font.ttf" << 12;
+    QTest::newRow("a map without a folder") << QByteArray("@font fonts/x.otf 64") << "p.map"
+                                            << "fonts/x.otf" << 64;
+    QTest::newRow("an absolute file") << QByteArray("@font /usr/f.ttf 4") << "set/p.map"
+                                      << "/usr/f.ttf" << 4;
+}
+
+void TestPieceMap::fontSetting()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, mapName);
+    QFETCH(QString, file);
+    QFETCH(int, size);
+
+    PieceMap map;
+    const Result result = PieceMap::Parse(("P a.png\n" + line + "\n").toStdString(), mapName.toStdString(), map);
+    QVERIFY2(result.ok(), result.cause().c_str());
+    QCOMPARE(QString::fromStdString(map.fontFile()), file);
+    QCOMPARE(map.fontSize(), size);
+    QCOMPARE(map.fontLine(), 2);
+    QCOMPARE(Picture(map, "P"), QString("a.png")); // the entries are read around it
+}
+
 void TestPieceMap::parseFails_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -79,7 +114,15 @@ void TestPieceMap::parseFails_data()
     QTest::newRow("an unknown code") << QByteArray("P a.png\nX b.png\n") << 2 << "unknown code 'X'";
     QTest::newRow("a promoted gold") << QByteArray("+G a.png\n") << 1 << "unknown code '+G'";
     QTest::newRow("a missing name") << QByteArray("# c\nP   \n") << 2 << "no picture name after the code P";
-    QTest::newRow("a setting") << QByteArray("P a.png\n@font 美咲.ttf\n") << 2 << "unknown setting @font";
+    QTest::newRow("an unknown setting") << QByteArray("P a.png\n@colour red\n") << 2 << "unknown setting @colour";
+    const QString needs = "@font needs a file and a size in pixels: @font FILE SIZE";
+    QTest::newRow("@font without a size") << QByteArray("P a.png\n@font 美咲.ttf\n") << 2 << needs;
+    QTest::newRow("@font alone") << QByteArray("@font\n") << 1 << needs;
+    for (const char* size : {"0", "3", "65", "8px", "-8", "100"})
+        QTest::addRow("@font size %s", size) << QByteArray("@font f.ttf ") +
+                size << 1 << "invalid font size '" + QString(size) + "' (a whole number of pixels from 4 to 64)";
+    QTest::newRow("@font twice") << QByteArray("@font a.ttf 8\nP a.png\n@font b.ttf 8\n") << 3
+                                 << "@font given on line 1 already";
     QTest::newRow("one picture under two codes")
         << QByteArray("P a.png\n\np a.png\n") << 3 << "a.png is named for P on line 1 already";
     QTest::newRow("not UTF-8") << QByteArray("P a.png\nP \x95\xe0.png\n") << 2 << "not valid UTF-8";

@@ -84,6 +84,21 @@ QByteArray Describe(const ParsedArguments& parsed)
         text += " mark-colour=" + QByteArray::number(*o.markColour, 16);
     if (o.lastMove)
         text += " last-move";
+    // The sheet's, likewise.
+    if (o.hands)
+        text += " hands";
+    if (o.handsBlack)
+        text += " hands-black";
+    if (o.black)
+        text += " black=<" + bytes(*o.black) + ">";
+    if (o.white)
+        text += " white=<" + bytes(*o.white) + ">";
+    if (!o.title.empty())
+        text += " title=<" + bytes(o.title) + ">";
+    if (!o.caption.empty())
+        text += " caption=<" + bytes(o.caption) + ">";
+    if (o.captionAuto)
+        text += " caption-auto";
     return text;
 }
 
@@ -284,6 +299,37 @@ void TestRenderOptions::parse_data()
                                       << UsageError("--mark does not apply to --to, which draws nothing");
     QTest::newRow("a value given to --flip")
         << QByteArrayList{"--flip=1", "p"} << UsageError("unknown option '--flip=1'");
+    // The sheet around the board.
+    QTest::newRow("--hands") << QByteArrayList{"--hands", "p"} << Render({.files = {"p"}, .hands = true});
+    QTest::newRow("--hands-black") << QByteArrayList{"p", "--hands-black"}
+                                   << Render({.files = {"p"}, .handsBlack = true});
+    QTest::newRow("--black NAME and --white=NAME") << QByteArrayList{"--black", "羽田 一郎", "--white=\xff", "p"}
+                                                   << Render({.files = {"p"}, .black = "羽田 一郎", .white = "\xff"});
+    QTest::newRow("--black '' hides the record's name")
+        << QByteArrayList{"--black", "", "p"} << Render({.files = {"p"}, .black = ""});
+    QTest::newRow("--title, --caption and --hands with --all-moves")
+        << QByteArrayList{"--title", "詰将棋 第1問", "--caption=三手詰", "--hands", "--all-moves", "g.kif"}
+        << Render({.files = {"g.kif"}, .allMoves = true, .hands = true, .title = "詰将棋 第1問", .caption = "三手詰"});
+    QTest::newRow("--caption-auto") << QByteArrayList{"--caption-auto", "g.kif"}
+                                    << Render({.files = {"g.kif"}, .captionAuto = true});
+
+    QTest::newRow("--title ''") << QByteArrayList{"--title", "", "p"} << UsageError("option '--title' needs a text");
+    QTest::newRow("--caption=") << QByteArrayList{"--caption=", "p"} << UsageError("option '--caption' needs a text");
+    QTest::newRow("--black without value")
+        << QByteArrayList{"p", "--black"} << UsageError("option '--black' needs a value");
+    QTest::newRow("a value given to --hands")
+        << QByteArrayList{"--hands=yes", "p"} << UsageError("unknown option '--hands=yes'");
+    QTest::newRow("--hands with --hands-black") << QByteArrayList{"--hands", "--hands-black", "p"}
+                                                << UsageError("--hands and --hands-black cannot be used together");
+    QTest::newRow("--caption with --caption-auto")
+        << QByteArrayList{"--caption", "x", "--caption-auto", "p"}
+        << UsageError("--caption and --caption-auto cannot be used together");
+    for (const char* option : {"--hands", "--hands-black", "--caption-auto"})
+        QTest::addRow("%s with --to", option)
+            << QByteArrayList{"--to", "sfen", option, "p"}
+            << UsageError(std::string(option) + " does not apply to --to, which draws nothing");
+    QTest::newRow("--white with --to") << QByteArrayList{"--to", "bod", "--white", "", "p"}
+                                       << UsageError("--white does not apply to --to, which draws nothing");
 }
 
 void TestRenderOptions::outputName_data()

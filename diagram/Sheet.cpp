@@ -1,0 +1,281 @@
+// Zelvanto — the diagram sheet.
+#include "diagram/Sheet.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+namespace {
+
+constexpr int kMargin = 2; // around everything drawn
+constexpr int kGap = 2; // between the board and a hand, and between lines
+constexpr int kCountGap = 1; // between a picture in hand and its count
+
+// Text is measured and drawn one sheet at a time: the font engines of the
+// platform are not known to be safe from several threads at once (Qt tells
+// only through its private headers), and a sheet's text is a few dozen
+// glyphs, nothing worth running side by side.
+std::mutex& TextMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString Text(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The characters of a name, one a line, for a column read top-down.
+QStringList Characters(const std::string& text)
+{
+    QStringList characters;
+    const QString all = Text(text);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const qsizetype length = all.at(i).isHighSurrogate() && i + 1 < all.size() ? 2 : 1;
+        characters.push_back(all.mid(i, length));
+        i += length - 1;
+    }
+    return characters;
+}
+
+struct Metrics {
+    explicit Metrics(const QFont& font)
+        : fm(font)
+    {
+    }
+    QFontMetrics fm;
+    int line() const { return fm.height(); }
+    int width(const QString& text) const { return fm.horizontalAdvance(text); }
+};
+
+struct ColumnLayout {
+    int width = 0;
+    int height = 0;
+};
+
+const QString kNone = QStringLiteral("なし");
+
+ColumnLayout MeasureColumn(const HandColumn& column, const Metrics& m)
+{
+    ColumnLayout layout;
+    if (!column.shown)
+        return layout;
+    int countWidth = m.width(Text(KanjiCount(18)));
+    for (const int count : column.counts)
+        countWidth = std::max(countWidth, m.width(Text(KanjiCount(count))));
+    layout.width = std::max(m.width(Text(column.mark)), m.width(kNone));
+    layout.height = m.line();
+    for (const QString& character : Characters(column.name)) {
+        layout.width = std::max(layout.width, m.width(character));
+        layout.height += m.line();
+    }
+    layout.height += kGap;
+    int rows = 0;
+    for (const QImage& picture : column.pictures) {
+        layout.width = std::max(layout.width, picture.width() + kCountGap + countWidth);
+        rows += std::max(picture.height(), m.line());
+    }
+    layout.height += std::max(rows, m.line());
+    return layout;
+}
+
+// Every place on the sheet, worked out once for its size and its drawing.
+struct Layout {
+    QSize size;
+    QPoint board;
+    ColumnLayout left, right;
+    int titleY = -1, aboveY = -1, belowY = -1, captionY = -1;
+};
+
+Layout MakeLayout(QSize board, const SheetContent& content, const Metrics& m)
+{
+    Layout layout;
+    layout.left = MeasureColumn(content.left, m);
+    layout.right = MeasureColumn(content.right, m);
+    const int leftWidth = content.left.shown ? layout.left.width + kGap : 0;
+    const int rightWidth = content.right.shown ? layout.right.width + kGap : 0;
+    const int middleWidth = leftWidth + board.width() + rightWidth;
+    int width = middleWidth;
+    int captionWidth = m.width(Text(content.caption));
+    for (const std::string& text : content.captionSizing)
+        captionWidth = std::max(captionWidth, m.width(Text(text)));
+    for (const int w :
+         {m.width(Text(content.title)), m.width(Text(content.above)), m.width(Text(content.below)), captionWidth})
+        width = std::max(width, w);
+
+    int y = kMargin;
+    const auto line = [&](const std::string& text, int& at) {
+        if (text.empty())
+            return;
+        at = y;
+        y += m.line() + kGap;
+    };
+    line(content.title, layout.titleY);
+    line(content.above, layout.aboveY);
+    layout.board = QPoint(kMargin + (width - middleWidth) / 2 + leftWidth, y);
+    // The lines under the board follow it closely, beside the hands, when
+    // they are no wider than the board; else they go below the hands too.
+    const int columnsEnd = y + std::max(layout.left.height, layout.right.height) + kGap;
+    y += board.height() + kGap;
+    if (std::max(m.width(Text(content.below)), captionWidth) > board.width())
+        y = std::max(y, columnsEnd);
+    line(content.below, layout.belowY);
+    const bool captioned = !content.caption.empty() || !content.captionSizing.empty();
+    if (captioned) {
+        layout.captionY = y;
+        y += m.line() + kGap;
+    }
+    layout.size = QSize(width + 2 * kMargin, std::max(y, columnsEnd) - kGap + kMargin);
+    return layout;
+}
+
+// Centred on centre where the sheet's width allows, else kept inside it.
+void DrawCentred(QPainter& painter, const Metrics& m, const std::string& text, int centre, int y)
+{
+    const QString t = Text(text);
+    const int width = m.width(t);
+    const int right = painter.device()->width() - kMargin - width;
+    painter.drawText(std::max(kMargin, std::min(centre - width / 2, right)), y + m.fm.ascent(), t);
+}
+
+void DrawColumn(QPainter& painter, const Metrics& m, const HandColumn& column, const ColumnLayout& layout, int x, int y)
+{
+    const int centre = x + layout.width / 2;
+    DrawCentred(painter, m, column.mark, centre, y);
+    y += m.line();
+    for (const QString& character : Characters(column.name)) {
+        painter.drawText(centre - m.width(character) / 2, y + m.fm.ascent(), character);
+        y += m.line();
+    }
+    y += kGap;
+    bool any = false;
+    for (size_t i = 0; i < column.pictures.size() && i < column.counts.size(); ++i) {
+        if (column.counts[i] <= 0)
+            continue;
+        any = true;
+        const QImage& picture = column.pictures[i];
+        const int height = std::max(picture.height(), m.line());
+        // Pictures are copied as they are, alpha and all, as the board's
+        // pieces are: what the set drew is what the hand shows.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(x, y, picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const std::string count = KanjiCount(column.counts[i]);
+        if (!count.empty())
+            painter.drawText(x + picture.width() + kCountGap, y + (height - m.line()) / 2 + m.fm.ascent(), Text(count));
+        y += height;
+    }
+    if (!any)
+        painter.drawText(x, y + m.fm.ascent(), kNone);
+}
+
+} // namespace
+
+bool SheetContent::any() const
+{
+    return left.shown || right.shown || !title.empty() || !above.empty() || !below.empty() || !caption.empty() ||
+        !captionSizing.empty();
+}
+
+QSize SheetSize(QSize board, const SheetContent& content, const QFont& font)
+{
+    if (!content.any())
+        return board;
+    const std::lock_guard lock(TextMutex());
+    return MakeLayout(board, content, Metrics(font)).size;
+}
+
+QPoint SheetBoardOrigin(QSize board, const SheetContent& content, const QFont& font)
+{
+    if (!content.any())
+        return {};
+    const std::lock_guard lock(TextMutex());
+    return MakeLayout(board, content, Metrics(font)).board;
+}
+
+QImage ComposeSheet(const QImage& board, const SheetContent& content, const QFont& font)
+{
+    if (!content.any())
+        return board;
+    try {
+        const std::lock_guard lock(TextMutex());
+        const Metrics m(font);
+        const Layout layout = MakeLayout(board.size(), content, m);
+        QImage sheet(layout.size, board.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (sheet.isNull())
+            return {};
+        sheet.fill(kSheetBackground);
+        QPainter painter(&sheet);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgba(kSheetInk));
+        const int centre = layout.board.x() + board.width() / 2;
+        if (layout.titleY >= 0)
+            DrawCentred(painter, m, content.title, layout.size.width() / 2, layout.titleY);
+        if (layout.aboveY >= 0)
+            DrawCentred(painter, m, content.above, centre, layout.aboveY);
+        if (layout.belowY >= 0)
+            DrawCentred(painter, m, content.below, centre, layout.belowY);
+        if (layout.captionY >= 0)
+            DrawCentred(painter, m, content.caption, centre, layout.captionY);
+        if (content.left.shown)
+            DrawColumn(painter, m, content.left, layout.left, layout.board.x() - kGap - layout.left.width,
+                       layout.board.y());
+        if (content.right.shown)
+            DrawColumn(painter, m, content.right, layout.right, layout.board.x() + board.width() + kGap,
+                       layout.board.y());
+        // The board last, copied as it is: its pixels are the diagram's.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(layout.board, board);
+        painter.end();
+        return sheet;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::string KanjiCount(int count)
+{
+    static const char* const kDigits[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    if (count <= 1 || count > 99)
+        return count > 99 ? std::to_string(count) : std::string();
+    const int tens = count / 10;
+    const int ones = count % 10;
+    std::string text;
+    if (tens > 1)
+        text += kDigits[tens];
+    if (tens > 0)
+        text += "十";
+    return text + kDigits[ones];
+}
+
+QFont SheetFont(const std::string& file, int pixelSize)
+{
+    QStringList families;
+    if (!file.empty()) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file));
+        if (id >= 0)
+            families += QFontDatabase::applicationFontFamilies(id);
+    }
+    // Installed fonts in the order they are wanted: the 8-pixel font the
+    // program ships (when it was not found beside it), then IPA Gothic, the
+    // Japanese font the program's dialogs use, which has the glyphs the
+    // small font lacks.
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family :
+         {QStringLiteral("Misaki Gothic"), QStringLiteral("MisakiGothic"), QStringLiteral("IPAGothic")})
+        if (installed.contains(family) && !families.contains(family))
+            families += family;
+    QFont font;
+    if (!families.isEmpty())
+        font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setKerning(false);
+    return font;
+}

@@ -1,0 +1,76 @@
+// Zelvanto — the diagram sheet: a finished board diagram with what the
+// renderer's options ask for laid around it (the pieces in hand, the
+// players' names, a title and a caption). The board picture keeps its size
+// and its pixels; the sheet grows around it.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QSize>
+
+#include <string>
+#include <vector>
+
+// One side's hand as a column beside the board: a mark (▲ or △), the
+// player's name beneath it written top-down, then one row per kind held,
+// its picture with the count beside it in kanji when above one. The column
+// is sized for every kind at once, whatever is held, so that the sheets of
+// a game are all of one size.
+struct HandColumn {
+    bool shown = false;
+    std::string mark;
+    std::string name;
+    // The pictures of the kinds a hand can hold, in the order they are drawn,
+    // and how many of each are held (0: none).
+    std::vector<QImage> pictures;
+    std::vector<int> counts;
+};
+
+struct SheetContent {
+    std::string title; // above everything
+    std::string above; // above the board: 後手's name when it heads no column
+    std::string below; // below the board: 先手's name likewise
+    std::string caption; // the line under the board
+    // Texts the caption line is sized for besides its own, so that every
+    // sheet of a run keeps one width whichever caption it shows.
+    std::vector<std::string> captionSizing;
+    HandColumn left;
+    HandColumn right;
+
+    // Whether anything is drawn around the board at all.
+    bool any() const;
+};
+
+// The colour around the board, behind the texts and the hands.
+inline constexpr QRgb kSheetBackground = 0xffffffff;
+inline constexpr QRgb kSheetInk = 0xff000000;
+
+// The size of the sheet of a board of that size; board itself when the
+// content asks for nothing. Texts are measured with font, so this needs a
+// QGuiApplication. Safe from any thread.
+QSize SheetSize(QSize board, const SheetContent& content, const QFont& font);
+
+// The sheet: board copied unchanged at its place, the rest drawn around it
+// in kSheetInk on kSheetBackground. Returns board itself when the content
+// asks for nothing, and a null image when memory runs out. Safe from any
+// thread: text is drawn one sheet at a time.
+QImage ComposeSheet(const QImage& board, const SheetContent& content, const QFont& font);
+
+// Where the board stands on its sheet.
+QPoint SheetBoardOrigin(QSize board, const SheetContent& content, const QFont& font);
+
+// A count as books write a hand: 二, 三, … 十, 十一, … 十八, … 九十九; "" for
+// one or less.
+std::string KanjiCount(int count);
+
+// The font the sheet's text is drawn with: the file when it names one that
+// loads, else the first of the fallbacks that is installed, at pixelSize,
+// with every glyph it lacks taken from a Japanese font that has it. Drawn at
+// whole pixels without anti-aliasing, so that an enlarged sheet stays crisp.
+// Needs a QGuiApplication; call it on the main thread.
+QFont SheetFont(const std::string& file, int pixelSize);
+
+// The font file shipped beside the program, relative to its folder, and
+// the size it is drawn at: an 8-pixel font suits the 12-pixel piece sets.
+inline constexpr const char* kBundledFontFile = "fonts/misaki_gothic.ttf";
+inline constexpr int kBundledFontSize = 8;
