@@ -24,10 +24,11 @@ if [ "$check" = 1 ]; then
   trap 'rm -rf "$out"' EXIT
 fi
 
-# A made-up one-move problem: 後手's king on 5一 between its own knight and
-# lance, a pawn of 先手's on 5三, and 先手 holding a gold and a silver.
+# A made-up one-move problem with nothing in hand (持駒なし): 後手's king on
+# 5一 between its own knight and lance, and 先手's pawn on 5三 guarding the
+# gold on 4三 as it goes to 5二.
 "$render" --force --scale 4 --hands-black --caption '一手詰' \
-  --sfen '3nkl3/9/4P4/9/9/9/9/9/9 b GS 1' -o "$out/example-tsume.png" >/dev/null
+  --sfen '3nkl3/9/4PG3/9/9/9/9/9/9 b - 1' -o "$out/example-tsume.png" >/dev/null
 # The test game's record, with its players' names, at move 40.
 "$render" --force --scale 4 --hands --last-move --caption-auto --move 40 \
   -o "$out/example-game.png" "$root/tests/position/data/game.kif" >/dev/null
