@@ -137,8 +137,10 @@ private slots:
                 QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
                 QCOMPARE(select->focusWidget(), select->GetDlgItem(IDOK));
                 iconSize = list->iconSize();
+                // A name missing from the list shows as no icon, and fails below.
                 const auto icon = [&](const QString& name) {
-                    return list->findItems(name, Qt::MatchExactly)[0]->icon();
+                    const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
+                    return items.isEmpty() ? QIcon() : items.front()->icon();
                 };
                 shownPawn = icon("▲歩.PNG").pixmap(iconSize, 1.0).toImage();
                 shownPawnTwice = icon("▲歩.PNG").pixmap(iconSize, 2.0).toImage();
