@@ -17,6 +17,22 @@
 
 namespace position_test {
 
+// The opening position as shogi GUIs copy it: hand lines, frame and all.
+inline const QByteArray kOpeningBod = "後手の持駒：なし\n"
+                                      "  ９ ８ ７ ６ ５ ４ ３ ２ １\n"
+                                      "+---------------------------+\n"
+                                      "|v香v桂v銀v金v玉v金v銀v桂v香|一\n"
+                                      "| ・v飛 ・ ・ ・ ・ ・v角 ・|二\n"
+                                      "|v歩v歩v歩v歩v歩v歩v歩v歩v歩|三\n"
+                                      "| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"
+                                      "| ・ ・ ・ ・ ・ ・ ・ ・ ・|五\n"
+                                      "| ・ ・ ・ ・ ・ ・ ・ ・ ・|六\n"
+                                      "| 歩 歩 歩 歩 歩 歩 歩 歩 歩|七\n"
+                                      "| ・ 角 ・ ・ ・ ・ ・ 飛 ・|八\n"
+                                      "| 香 桂 銀 金 玉 金 銀 桂 香|九\n"
+                                      "+---------------------------+\n"
+                                      "先手の持駒：なし\n";
+
 // A piece by its SFEN code, from this table and not from PieceFromCode.
 inline Piece Token(const QString& token)
 {

@@ -2,25 +2,13 @@
 // led to the position, from records of every notation.
 #include "position/JapaneseMove.h"
 #include "position/Notation.h"
+#include "PositionTestSupport.h"
 
 #include <QtTest>
 
-namespace {
+using position_test::kOpeningBod;
 
-const QByteArray kOpeningBod = "後手の持駒：なし\n"
-                               "  ９ ８ ７ ６ ５ ４ ３ ２ １\n"
-                               "+---------------------------+\n"
-                               "|v香v桂v銀v金v玉v金v銀v桂v香|一\n"
-                               "| ・v飛 ・ ・ ・ ・ ・v角 ・|二\n"
-                               "|v歩v歩v歩v歩v歩v歩v歩v歩v歩|三\n"
-                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"
-                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|五\n"
-                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|六\n"
-                               "| 歩 歩 歩 歩 歩 歩 歩 歩 歩|七\n"
-                               "| ・ 角 ・ ・ ・ ・ ・ 飛 ・|八\n"
-                               "| 香 桂 銀 金 玉 金 銀 桂 香|九\n"
-                               "+---------------------------+\n"
-                               "先手の持駒：なし\n";
+namespace {
 
 // A KIF from the opening with the moves given, one a line.
 QByteArray Kif(const QByteArrayList& moves)

@@ -37,21 +37,6 @@ const QByteArray kAfter76 = "lnsgkgsnl/1r5b1/ppppppppp/9/9/2P6/PP1PPPPPP/1B5R1/L
 const QByteArray kCp932Kif = "\x8e\xe8\x8d\x87\x8a\x84\x81\x46\x95\xbd\x8e\xe8\n"
                              "   1 \x82\x56\x98\x5a\x95\xe0(77)\n";
 
-const QByteArray kOpeningBod = "後手の持駒：なし\n"
-                               "  ９ ８ ７ ６ ５ ４ ３ ２ １\n"
-                               "+---------------------------+\n"
-                               "|v香v桂v銀v金v玉v金v銀v桂v香|一\n"
-                               "| ・v飛 ・ ・ ・ ・ ・v角 ・|二\n"
-                               "|v歩v歩v歩v歩v歩v歩v歩v歩v歩|三\n"
-                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"
-                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|五\n"
-                               "| ・ ・ ・ ・ ・ ・ ・ ・ ・|六\n"
-                               "| 歩 歩 歩 歩 歩 歩 歩 歩 歩|七\n"
-                               "| ・ 角 ・ ・ ・ ・ ・ 飛 ・|八\n"
-                               "| 香 桂 銀 金 玉 金 銀 桂 香|九\n"
-                               "+---------------------------+\n"
-                               "先手の持駒：なし\n";
-
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
