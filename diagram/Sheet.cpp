@@ -1,6 +1,8 @@
 // Zelvanto — the diagram sheet.
 #include "diagram/Sheet.h"
 
+#include "base/KanjiNumerals.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
@@ -238,20 +240,7 @@ QImage ComposeSheet(const QImage& board, const SheetContent& content, const QFon
     }
 }
 
-std::string KanjiCount(int count)
-{
-    static const char* const kDigits[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
-    if (count <= 1 || count > 99)
-        return count > 99 ? std::to_string(count) : std::string();
-    const int tens = count / 10;
-    const int ones = count % 10;
-    std::string text;
-    if (tens > 1)
-        text += kDigits[tens];
-    if (tens > 0)
-        text += "十";
-    return text + kDigits[ones];
-}
+std::string KanjiCount(int count) { return count > 1 ? KanjiNumberText(count) : std::string(); }
 
 QFont SheetFont(const std::string& file, int pixelSize)
 {

@@ -234,22 +234,6 @@ int ParseKanjiNumber(std::string_view text)
     return tens * 10 + units;
 }
 
-std::string KanjiNumberText(int n)
-{
-    if (n < 0 || n > 99)
-        return std::to_string(n);
-    if (n == 0)
-        return "〇";
-    std::string text;
-    if (n >= 20)
-        text += KanjiDigitText(n / 10);
-    if (n >= 10)
-        text += "十";
-    if (n % 10 != 0)
-        text += KanjiDigitText(n % 10);
-    return text;
-}
-
 std::string Excerpt(std::string_view text)
 {
     constexpr size_t kMax = 40;

@@ -2,6 +2,7 @@
 // cut into lines, and the few character helpers every reader needs.
 #pragma once
 
+#include "base/KanjiNumerals.h"
 #include "base/Result.h"
 #include "base/TextDecoding.h"
 
@@ -57,8 +58,6 @@ std::string KanjiDigitText(int n);
 // A count in kanji numerals: 一 to 九十九, with 〇 for zero; -1 when text is
 // not one.
 int ParseKanjiNumber(std::string_view text);
-// The kanji numeral of 0 to 99; other counts in ASCII digits.
-std::string KanjiNumberText(int n);
 
 // Text for a message: at most 40 bytes of it, cut at a character boundary,
 // with "…" when cut.
