@@ -206,7 +206,11 @@ void CBoardDialog::OnSysCommand(unsigned id, long long lParam)
 // There is no help file to show.
 void CBoardDialog::OnHelp() { }
 
-void CBoardDialog::ResetBoard() { FillWithBlanks(m_board); }
+void CBoardDialog::ResetBoard()
+{
+    FillWithBlanks(m_board);
+    m_facts = PositionFacts();
+}
 
 void CBoardDialog::RefreshCellButton(int column, int row)
 {
@@ -244,6 +248,10 @@ void CBoardDialog::OnCellClicked(int column, int row)
     if (select.DoModal() != IDOK)
         return;
     const std::string name = select.m_pieceName;
+    // The position is no longer the one the move led to, but the hands,
+    // the turn and the players are still the user's to keep.
+    if (m_board[column][row] != name)
+        m_facts.lastMove.reset();
     m_board[column][row] = name;
     RefreshCellButton(column, row);
 }
@@ -326,9 +334,10 @@ void CBoardDialog::OnSavePosition()
         AfxMessageBox("ファイルを保存できませんでした : " + path);
 }
 
-void CBoardDialog::TakeCellNames(const std::vector<std::string>& names)
+void CBoardDialog::TakeBoard(const BoardText& read)
 {
-    AssignCellNames(m_board, names);
+    AssignCellNames(m_board, read.names);
+    m_facts = read.facts;
     for (int n = 0; n < kCellCount; ++n) {
         const Cell cell = CellFromNumber(n);
         RefreshCellButton(cell.column, cell.row);
@@ -341,22 +350,20 @@ void CBoardDialog::OnLoadPosition()
     if (dialog.DoModal() != IDOK)
         return;
     const std::string path = dialog.GetPathName();
-    bool read = false;
+    BoardText read;
     {
         const WaitCursor wait;
         // The whole file is read and decoded before the board changes, so a
         // file that fails leaves the board exactly as it was.
         try {
-            if (const Expected<std::vector<std::string>> names = ReadPositionFile(path); names.ok()) {
-                TakeCellNames(*names);
-                read = true;
-            }
+            read = ReadBoardFile(path, g_appDir);
         } catch (const std::bad_alloc&) {
-            read = false;
+            read = BoardText();
         }
+        if (read.outcome == BoardText::Outcome::Board)
+            TakeBoard(read);
     }
-    if (!read)
-        AfxMessageBox("ファイルを開けませんでした : " + path);
+    TakePositionText(read, QString::fromStdString("ファイルを開けませんでした : " + path));
 }
 
 void CBoardDialog::paintEvent(QPaintEvent* event)
@@ -412,7 +419,7 @@ void CBoardDialog::OnCopyPosition()
 {
     std::string text;
     try {
-        text = BoardPositionText(m_board, g_appDir);
+        text = BoardPositionText(m_board, m_facts, g_appDir);
     } catch (const std::bad_alloc&) {
         return; // nothing to copy: the clipboard keeps what it held
     }
@@ -423,7 +430,7 @@ void CBoardDialog::TakePositionText(const BoardText& read, const QString& notAPo
 {
     switch (read.outcome) {
     case BoardText::Outcome::Board:
-        if (read.hands)
+        if (read.facts.hasHands())
             AfxMessageBox(QStringLiteral("持ち駒は盤面に表示されません"));
         break;
     case BoardText::Outcome::NotAPosition:
@@ -449,7 +456,7 @@ void CBoardDialog::OnPastePosition()
             read = BoardText();
         }
         if (read.outcome == BoardText::Outcome::Board)
-            TakeCellNames(read.names);
+            TakeBoard(read);
     }
     TakePositionText(read, QStringLiteral("クリップボードの内容は局面ではありません"));
 }
@@ -472,7 +479,7 @@ void CBoardDialog::OnDropFiles(const QStringList& paths)
             read = BoardText();
         }
         if (read.outcome == BoardText::Outcome::Board)
-            TakeCellNames(read.names);
+            TakeBoard(read);
     }
     // A file that holds no position could not be opened as one, as 読み込み
     // says of a file it cannot read.

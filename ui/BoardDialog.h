@@ -37,6 +37,8 @@ public:
     ~CBoardDialog() override;
 
     const BoardGrid& Board() const { return m_board; }
+    // What the window knows of the position beyond the board's names.
+    const PositionFacts& Facts() const { return m_facts; }
     QPushButton* CellButton(int column, int row) const;
 
     // The handlers, public so that tests can drive them directly.
@@ -72,9 +74,10 @@ protected:
 
 private:
     void DoDataExchange();
-    // The board takes these 81 names, and every button its picture, as
-    // loading a position file sets them.
-    void TakeCellNames(const std::vector<std::string>& names);
+    // The board takes the 81 names read, and every button its picture, as
+    // loading a position file sets them; the window keeps the facts read
+    // beside them (none for a layout).
+    void TakeBoard(const BoardText& read);
     // Takes the position a pasted text or dropped file gives (see
     // ReadBoardText) and says what came of it; notAPosition is the message
     // for a text that holds none.
@@ -88,6 +91,7 @@ private:
     QLineEdit* m_pathEdit = nullptr;
     std::array<QPushButton*, kCellCount> m_cellButtons{}; // by button position
     BoardGrid m_board;
+    PositionFacts m_facts;
     std::unique_ptr<BitmapCatalog> m_catalog;
     // One icon per catalogued picture, shared by every square that shows it:
     // converting afresh for each square would copy a large picture 81 times.
