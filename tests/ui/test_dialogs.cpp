@@ -41,31 +41,10 @@ public:
     }
 
 private:
-    // Runs call, answering the file dialog it opens with path, or cancelling
-    // it when path is empty.
     void AnswerFileDialog(const QString& path, const std::function<void()>& call,
                           std::source_location where = std::source_location::current())
     {
-        const ModalAnswer answer(
-            "the file dialog",
-            [path](QWidget* w) {
-                auto* dialog = qobject_cast<QFileDialog*>(w);
-                QVERIFY(dialog);
-                QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList("All Files (*)"));
-                QCOMPARE(dialog->defaultSuffix(), QString());
-                if (path.isEmpty()) {
-                    dialog->reject();
-                    return;
-                }
-                SelectFile(dialog, path);
-                QMetaObject::invokeMethod(dialog, "accept");
-                if (dialog->isVisible()) { // it went into a folder instead
-                    dialog->reject();
-                    QFAIL("the file dialog did not accept the path");
-                }
-            },
-            m_dialog.get(), true, where);
-        call();
+        gui_test::AnswerFileDialog(path, call, m_dialog.get(), where);
     }
 
 private slots:
