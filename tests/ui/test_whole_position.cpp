@@ -297,6 +297,11 @@ private slots:
             dialog.OnClearBoard();
         else if (change == "layout")
             Bring(dialog, "paste", Layout(), {});
+        // The pasted text is no longer there to pass for the copy, and the
+        // window has the keys again once the piece selection has gone.
+        Clipboard()->setText("not copied");
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(Clipboard()->text(), expected);
 
