@@ -354,10 +354,14 @@ void CountValues(const uint8_t* bytes, size_t n, std::array<std::array<uint32_t,
 // up are preceded by bpp zeros, so the left edge needs no test.
 void FilterRow(int f, const uint8_t* row, const uint8_t* up, size_t rowBytes, size_t bpp, uint8_t* out)
 {
+    // The bytes bpp to the left, through pointers of their own: row[i - bpp]
+    // would wrap the unsigned index below zero before it is added.
+    const uint8_t* left = row - bpp;
+    const uint8_t* upperLeft = up - bpp;
     switch (f) {
     case 1:
         for (size_t i = 0; i < rowBytes; ++i)
-            out[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
+            out[i] = static_cast<uint8_t>(row[i] - left[i]);
         break;
     case 2:
         for (size_t i = 0; i < rowBytes; ++i)
@@ -365,11 +369,11 @@ void FilterRow(int f, const uint8_t* row, const uint8_t* up, size_t rowBytes, si
         break;
     case 3:
         for (size_t i = 0; i < rowBytes; ++i)
-            out[i] = static_cast<uint8_t>(row[i] - ((row[i - bpp] + up[i]) >> 1));
+            out[i] = static_cast<uint8_t>(row[i] - ((left[i] + up[i]) >> 1));
         break;
     default:
         for (size_t i = 0; i < rowBytes; ++i)
-            out[i] = static_cast<uint8_t>(row[i] - Paeth(row[i - bpp], up[i], up[i - bpp]));
+            out[i] = static_cast<uint8_t>(row[i] - Paeth(left[i], up[i], upperLeft[i]));
         break;
     }
 }
@@ -388,12 +392,14 @@ void CountRepeatedValues(const uint8_t* row, const uint8_t* up, size_t rowBytes,
 {
     const size_t run = bpp * factor;
     const uint32_t copies = static_cast<uint32_t>(factor - 1);
+    const uint8_t* left = row - bpp; // as in FilterRow
+    const uint8_t* upperLeft = up - bpp;
     for (size_t start = 0; start < rowBytes; start += run)
         for (size_t i = start; i < start + bpp; ++i) {
             const int x = row[i];
-            const int a = row[i - bpp];
+            const int a = left[i];
             const int b = up[i];
-            const int c = up[i - bpp];
+            const int c = upperLeft[i];
             ++counts[0][static_cast<uint8_t>(x)];
             ++counts[1][static_cast<uint8_t>(x - a)];
             ++counts[2][static_cast<uint8_t>(x - b)];

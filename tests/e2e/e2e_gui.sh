@@ -493,7 +493,8 @@ if start_app s4; then
       note "screenshot written to $E2E_SCREENSHOT"
   fi
   check "4: 保存 through the file dialog closes it" file_dialog click_save "$POS"
-  check "4: position file written" test -f "$POS"
+  # The dialog closes before the program writes: the file may follow it.
+  check "4: position file written" poll 5 test -f "$POS"
   if [ -f "$POS" ]; then
     lines=$(tr -cd '\n' <"$POS" | wc -c)
     crlf=$(grep -c $'\r$' "$POS")

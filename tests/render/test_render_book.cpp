@@ -32,11 +32,15 @@ QString Line(const BookLine& line)
     return Text(line.mark) + (line.toMove ? "*" : "") + Text(line.text);
 }
 
-// The book content of a position given as SFEN, or of a record's start
-// when record names a file type (the record's text then in sfen).
-BookContent Content(const QString& sfen, const QStringList& extra, const QString& record = {})
+// The book content of text's position: an SFEN, or, when fileName is
+// given, the start of the record text holds, read as a file of that name.
+BookContent Content(const QString& text, const QStringList& extra, const QString& fileName = {})
 {
-    std::vector<std::string> args{"--style", "book", "--sfen", sfen.toStdString()};
+    std::vector<std::string> args{"--style", "book"};
+    if (fileName.isEmpty())
+        args.insert(args.end(), {"--sfen", text.toStdString()});
+    else
+        args.push_back(fileName.toStdString());
     for (const QString& arg : extra)
         args.push_back(arg.toStdString());
     const ParsedArguments parsed = ParseRenderArguments(args);
@@ -45,8 +49,9 @@ BookContent Content(const QString& sfen, const QStringList& extra, const QString
     DiagramOptions options = parsed.options.diagram;
     options.dir = kSource.toStdString() + "/res/";
     const DiagramSet set(options);
-    const Expected<NotationInput> input = record.isEmpty() ? ReadInputSfen(parsed.options.sfens.front())
-                                                           : ReadInputBytes(sfen.toStdString(), record.toStdString());
+    const Expected<NotationInput> input = fileName.isEmpty()
+        ? ReadInputSfen(parsed.options.sfens.front())
+        : ReadInputBytes(text.toStdString(), fileName.toStdString());
     if (!input.ok())
         qFatal("%s", input.result().cause().c_str());
     const Expected<ResolvedPosition> resolved = ResolvePosition(*input, {}, options, set);
