@@ -55,7 +55,7 @@ BoardText ReadBoardText(std::string_view bytes, std::string_view fileName, const
 {
     BoardText read;
     read.mapPath = appDir + PieceMap::kFileName;
-    const Expected<NotationInput> input = ReadNotation(bytes, fileName);
+    Expected<NotationInput> input = ReadNotation(bytes, fileName);
     if (!input.ok())
         return read;
     // A text shorter than a board is a note, a name or a stray word, not a
@@ -74,6 +74,8 @@ BoardText ReadBoardText(std::string_view bytes, std::string_view fileName, const
     read.outcome = BoardText::Outcome::Board;
     read.names = std::move(*names);
     read.facts = FactsOf(*input);
+    if (input->notation != Notation::Layout)
+        read.input = std::make_shared<const NotationInput>(std::move(*input));
     return read;
 }
 

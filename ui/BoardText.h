@@ -8,6 +8,7 @@
 #include "position/Record.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ struct BoardText {
     Outcome outcome = Outcome::NotAPosition;
     std::vector<std::string> names; // in cell order, as AssignCellNames takes them
     PositionFacts facts; // known for a notation; facts.hasHands() the board cannot show
+    // The notation read, whole, for a diagram that shows more than the
+    // board: its moves name the last one as the record wrote it.
+    std::shared_ptr<const NotationInput> input;
     std::string mapPath; // the map that was read or wanted
 };
 
