@@ -649,7 +649,7 @@ if start_app s7; then
       fi
       check "7: 保存 wrote the sheet" poll 5 test -s "$WORK/s7-sheet.png"
       check "7: the sheet is byte for byte what zelvanto-render writes for the game" \
-        eval '"$PROG_SRC/zelvanto-render" --style book --hands-black --caption-auto -o "$WORK/s7-render.png" "$WORK/s7.kif" &&
+        eval '"$PROG_SRC/zelvanto-render" --style book --hands-black --caption-auto -o "$WORK/s7-render.png" "$WORK/s7.kif" >/dev/null &&
               cmp -s "$WORK/s7-render.png" "$WORK/s7-sheet.png"'
     else
       fail "7: 保存 opened no file dialog"
