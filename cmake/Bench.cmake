@@ -49,3 +49,11 @@ add_dependencies(bench_read_text zelvanto-render bundled_set)
 add_executable(bench_encode ${PROJECT_SOURCE_DIR}/bench/bench_encode.cpp)
 target_link_libraries(bench_encode PRIVATE zelvanto_core)
 set_target_properties(bench_encode PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
+
+# How soon the export window shows its preview (bench_export.cpp).
+add_executable(bench_export ${PROJECT_SOURCE_DIR}/bench/bench_export.cpp)
+target_link_libraries(bench_export PRIVATE zelvanto_ui)
+target_compile_definitions(bench_export PRIVATE ZELVANTO_BENCH_APP_DIR="${ZELVANTO_OUT_DIR}/"
+                                               ZELVANTO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+set_target_properties(bench_export PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELVANTO_BENCH_DIR})
+add_dependencies(bench_export bundled_set)

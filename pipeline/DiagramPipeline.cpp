@@ -334,6 +334,11 @@ Expected<Diagram> DrawBook(const ResolvedPosition& position, const DiagramOption
             return MemoryFailure(image.result());
         diagram.image = std::move(*image);
     }
+    diagram.squares.reserve(kCellCount);
+    for (int n = 0; n < kCellCount; ++n) {
+        const Cell cell = CellFromNumber(n);
+        diagram.squares.push_back(drawing->layout.cell(cell.column, cell.row));
+    }
     diagram.drawing = std::move(drawing);
     return diagram;
 }
@@ -549,6 +554,7 @@ Expected<Diagram> DrawDiagram(const ResolvedPosition& position, const DiagramOpt
                     std::move(missingInHands),
                     composed->imageFolder.ok() ? handFolder : composed->imageFolder,
                     {},
+                    {},
                     {}};
     if (!position.highlighted.empty()) {
         if (Result laid = HighlightCells(diagram.image, position.highlighted,
@@ -563,6 +569,10 @@ Expected<Diagram> DrawDiagram(const ResolvedPosition& position, const DiagramOpt
     const QSize size = SheetSize(diagram.image.size(), sheet, set.font());
     if (Result over = WithinLimits(diagram.image.size(), size, position, options.scale); !over.ok())
         return over;
+    const QPoint origin = SheetBoardOrigin(diagram.image.size(), sheet, set.font());
+    diagram.squares.reserve(composed->squares.size());
+    for (const QRect& square : composed->squares)
+        diagram.squares.emplace_back((square.topLeft() + origin) * options.scale, square.size() * options.scale);
     if (sheet.any()) {
         Expected<ComposedSheet> drawn = ComposeSheet(diagram.image, sheet, set.font());
         if (!drawn.ok())

@@ -21,6 +21,7 @@
 #include "position/Notation.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <array>
@@ -123,6 +124,10 @@ struct Diagram {
     // The book style's drawing, from which its SVG or PDF is made; image
     // holds it as a picture when PNG is asked for.
     std::shared_ptr<const BookDrawing> drawing;
+    // Where each square of the board stands in the finished picture, in
+    // drawn cell order (CellNumber of the cell as drawn, not the position's
+    // square under flip): for a window that lets a square be picked on it.
+    std::vector<QRect> squares;
 };
 
 // Draws a resolved position: the board area composed from the set (with

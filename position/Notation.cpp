@@ -209,6 +209,45 @@ Notation RecognizeNotation(std::string_view text)
     return Notation::Layout;
 }
 
+namespace {
+
+// The decoding ReadNotation reads bytes with: .kifu is UTF-8, the others
+// detected.
+Expected<DecodedText> DecodeFor(std::string_view bytes, std::string_view fileName, std::optional<Notation> byExtension)
+{
+    const std::string_view extension = fileName.substr(std::min(fileName.size(), fileName.rfind('.') + 1));
+    const bool kifu = byExtension == Notation::Kif && extension.size() == 4; // .kifu, in any case
+    return DecodeNotationText(bytes, kifu ? TextEncoding::Utf8 : TextEncoding::Detect);
+}
+
+// The notation of bytes that passed the byte-order-mark rule, decoded as
+// text when they could be.
+Notation ChooseNotation(std::optional<Notation> byExtension, const MarkedText& unmarked,
+                        const Expected<DecodedText>& text)
+{
+    if (byExtension)
+        return *byExtension;
+    if (text.ok())
+        return RecognizeNotation(text->text());
+    // Not text in any encoding a notation is written in: a layout, whose
+    // reader keeps such bytes, unless the cues that need no decoding (sfen,
+    // PI, P1, V2) say otherwise.
+    const std::string_view raw = unmarked.text.substr(0, unmarked.text.find('\x1a'));
+    const Notation notation = RecognizeNotation(raw);
+    return notation == Notation::Sfen || notation == Notation::Csa ? notation : Notation::Layout;
+}
+
+} // namespace
+
+Notation NotationOfBytes(std::string_view bytes, std::string_view fileName)
+{
+    const std::optional<Notation> byExtension = NotationFromExtension(fileName);
+    const Expected<MarkedText> unmarked = ApplyByteOrderMarkRule(bytes);
+    if (!unmarked.ok())
+        return byExtension.value_or(Notation::Layout);
+    return ChooseNotation(byExtension, *unmarked, DecodeFor(bytes, fileName, byExtension));
+}
+
 Expected<NotationInput> ReadNotation(std::string_view bytes, std::string_view fileName)
 {
     const std::optional<Notation> byExtension = NotationFromExtension(fileName);
@@ -219,23 +258,8 @@ Expected<NotationInput> ReadNotation(std::string_view bytes, std::string_view fi
         return unmarked.result();
     }
 
-    const std::string_view extension = fileName.substr(std::min(fileName.size(), fileName.rfind('.') + 1));
-    const bool kifu = byExtension == Notation::Kif && extension.size() == 4; // .kifu, in any case
-    const Expected<DecodedText> text = DecodeNotationText(bytes, kifu ? TextEncoding::Utf8 : TextEncoding::Detect);
-    Notation notation = Notation::Layout;
-    if (byExtension) {
-        notation = *byExtension;
-    } else if (text.ok()) {
-        notation = RecognizeNotation(text->text());
-    } else {
-        // Not text in any encoding a notation is written in: a layout, whose
-        // reader keeps such bytes, unless the cues that need no decoding
-        // (sfen, PI, P1, V2) say otherwise.
-        const std::string_view raw = unmarked->text.substr(0, unmarked->text.find('\x1a'));
-        notation = RecognizeNotation(raw);
-        if (notation != Notation::Sfen && notation != Notation::Csa)
-            notation = Notation::Layout;
-    }
+    const Expected<DecodedText> text = DecodeFor(bytes, fileName, byExtension);
+    const Notation notation = ChooseNotation(byExtension, *unmarked, text);
     if (notation == Notation::Layout)
         return ReadLayout(bytes);
     if (!text.ok())

@@ -62,6 +62,13 @@ struct NotationInput {
 // (LineTooLong, Utf16, NulByte).
 Expected<NotationInput> ReadNotation(std::string_view bytes, std::string_view fileName);
 
+// The notation ReadNotation reads bytes as, without reading it: fileName's
+// extension's, else the one the content holds; Layout for bytes it reads by
+// the layout's rules, those the byte-order-mark rule refuses among them when
+// no extension calls them a notation. A window that reads layouts by rules
+// of their own asks this first.
+Notation NotationOfBytes(std::string_view bytes, std::string_view fileName);
+
 // The most bytes a notation file may hold; a layout file may hold more, as
 // only its first 81 lines are read.
 inline constexpr size_t kMaxNotationBytes = 16 * 1024 * 1024;

@@ -14,6 +14,7 @@
 #include "platform/WaitCursor.h"
 #include "ui/AboutDialog.h"
 #include "ui/CellControls.h"
+#include "ui/ExportDialog.h"
 #include "ui/VeskSelect.h"
 
 #include <QClipboard>
@@ -21,6 +22,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -75,6 +77,14 @@ void AppendAboutEntry(SystemMenu* menu, const QString& text)
     menu->AppendMenu(MF_STRING, ID_SYSMENU_ABOUT, text);
 }
 
+void AppendExportEntry(SystemMenu* menu)
+{
+    if (!menu)
+        return;
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, ID_SYSMENU_EXPORT, QStringLiteral("図面の書き出し(&E)..."));
+}
+
 CBoardDialog::CBoardDialog(QWidget* parent)
     : CDialog(IDD_BOARD_DIALOG, parent)
 {
@@ -117,6 +127,7 @@ bool CBoardDialog::OnInitDialog()
     CDialog::OnInitDialog();
     DoDataExchange();
 
+    AppendExportEntry(GetSystemMenu());
     AppendAboutEntry(GetSystemMenu(), LoadStringResource(IDS_ABOUTBOX));
 
     setWindowIcon(m_icon);
@@ -153,6 +164,8 @@ bool CBoardDialog::OnInitDialog()
     key(QKeySequence(Qt::CTRL | Qt::Key_C), &CBoardDialog::OnCopyDiagram);
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &CBoardDialog::OnCopyPosition);
     key(QKeySequence(Qt::CTRL | Qt::Key_V), &CBoardDialog::OnPastePosition);
+    // The field keeps Ctrl+E too: it moves to the end of the line there.
+    key(QKeySequence(Qt::CTRL | Qt::Key_E), &CBoardDialog::OnExportDiagram);
 
     // Files may be dropped anywhere on the window. The path field would take
     // a dropped file as text; it hands file drops on to the window instead.
@@ -200,13 +213,22 @@ void CBoardDialog::OnSysCommand(unsigned id, long long lParam)
         about.DoModal();
         return;
     }
+    if (id == ID_SYSMENU_EXPORT) {
+        OnExportDiagram();
+        return;
+    }
     CDialog::OnSysCommand(id, lParam);
 }
 
 // There is no help file to show.
 void CBoardDialog::OnHelp() { }
 
-void CBoardDialog::ResetBoard() { FillWithBlanks(m_board); }
+void CBoardDialog::ResetBoard()
+{
+    FillWithBlanks(m_board);
+    m_facts = PositionFacts();
+    m_input.reset();
+}
 
 void CBoardDialog::RefreshCellButton(int column, int row)
 {
@@ -244,6 +266,12 @@ void CBoardDialog::OnCellClicked(int column, int row)
     if (select.DoModal() != IDOK)
         return;
     const std::string name = select.m_pieceName;
+    // The position is no longer the one the move led to, but the hands,
+    // the turn and the players are still the user's to keep.
+    if (m_board[column][row] != name) {
+        m_facts.lastMove.reset();
+        m_input.reset();
+    }
     m_board[column][row] = name;
     RefreshCellButton(column, row);
 }
@@ -326,9 +354,11 @@ void CBoardDialog::OnSavePosition()
         AfxMessageBox("ファイルを保存できませんでした : " + path);
 }
 
-void CBoardDialog::TakeCellNames(const std::vector<std::string>& names)
+void CBoardDialog::TakeBoard(const BoardText& read)
 {
-    AssignCellNames(m_board, names);
+    AssignCellNames(m_board, read.names);
+    m_facts = read.facts;
+    m_input = read.input;
     for (int n = 0; n < kCellCount; ++n) {
         const Cell cell = CellFromNumber(n);
         RefreshCellButton(cell.column, cell.row);
@@ -341,22 +371,20 @@ void CBoardDialog::OnLoadPosition()
     if (dialog.DoModal() != IDOK)
         return;
     const std::string path = dialog.GetPathName();
-    bool read = false;
+    BoardText read;
     {
         const WaitCursor wait;
         // The whole file is read and decoded before the board changes, so a
         // file that fails leaves the board exactly as it was.
         try {
-            if (const Expected<std::vector<std::string>> names = ReadPositionFile(path); names.ok()) {
-                TakeCellNames(*names);
-                read = true;
-            }
+            read = ReadBoardFile(path, g_appDir);
         } catch (const std::bad_alloc&) {
-            read = false;
+            read = BoardText();
         }
+        if (read.outcome == BoardText::Outcome::Board)
+            TakeBoard(read);
     }
-    if (!read)
-        AfxMessageBox("ファイルを開けませんでした : " + path);
+    TakePositionText(read, QString::fromStdString("ファイルを開けませんでした : " + path));
 }
 
 void CBoardDialog::paintEvent(QPaintEvent* event)
@@ -412,18 +440,36 @@ void CBoardDialog::OnCopyPosition()
 {
     std::string text;
     try {
-        text = BoardPositionText(m_board, g_appDir);
+        text = BoardPositionText(m_board, m_facts, g_appDir);
     } catch (const std::bad_alloc&) {
         return; // nothing to copy: the clipboard keeps what it held
     }
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
+std::shared_ptr<const NotationInput> CBoardDialog::ExportInput() const
+{
+    return WindowInput(m_board, m_facts, m_input, g_appDir);
+}
+
+void CBoardDialog::OnExportDiagram()
+{
+    std::shared_ptr<const NotationInput> input;
+    try {
+        input = ExportInput();
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(QStringLiteral("盤面画像を開けませんでした"));
+        return;
+    }
+    CExportDialog dialog(std::move(input), m_exportSettings, this);
+    dialog.DoModal();
+}
+
 void CBoardDialog::TakePositionText(const BoardText& read, const QString& notAPosition)
 {
     switch (read.outcome) {
     case BoardText::Outcome::Board:
-        if (read.hands)
+        if (read.facts.hasHands())
             AfxMessageBox(QStringLiteral("持ち駒は盤面に表示されません"));
         break;
     case BoardText::Outcome::NotAPosition:
@@ -449,7 +495,7 @@ void CBoardDialog::OnPastePosition()
             read = BoardText();
         }
         if (read.outcome == BoardText::Outcome::Board)
-            TakeCellNames(read.names);
+            TakeBoard(read);
     }
     TakePositionText(read, QStringLiteral("クリップボードの内容は局面ではありません"));
 }
@@ -472,7 +518,7 @@ void CBoardDialog::OnDropFiles(const QStringList& paths)
             read = BoardText();
         }
         if (read.outcome == BoardText::Outcome::Board)
-            TakeCellNames(read.names);
+            TakeBoard(read);
     }
     // A file that holds no position could not be opened as one, as 読み込み
     // says of a file it cannot read.
@@ -527,6 +573,19 @@ bool CBoardDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pathEdit) {
         switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            // Ctrl+E moves to the end of the line in the field, as it does
+            // in a shell, whatever the desktop's key scheme says; elsewhere
+            // it opens the export window.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_E || key->modifiers() != Qt::ControlModifier)
+                break;
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                m_pathEdit->end(false);
+            return true;
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {

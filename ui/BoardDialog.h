@@ -8,6 +8,7 @@
 #include "board/BoardGrid.h"
 #include "platform/Dialog.h"
 #include "ui/BoardText.h"
+#include "ui/ExportDiagram.h"
 
 #include <QIcon>
 #include <QImage>
@@ -25,10 +26,15 @@ namespace zelvanto {
 class SystemMenu;
 
 inline constexpr unsigned ID_SYSMENU_ABOUT = 0x0010;
+// Outside the About entry's block of ids (0x0010 to 0x001F), which the
+// menu's mask sends to the About box.
+inline constexpr unsigned ID_SYSMENU_EXPORT = 0x0020;
 inline constexpr int ID_HELP = 0xE146;
 
 // Appends the separator and the About entry to menu when text is not empty.
 void AppendAboutEntry(SystemMenu* menu, const QString& text);
+// Appends a separator and the export window's entry to menu.
+void AppendExportEntry(SystemMenu* menu);
 
 class CBoardDialog : public CDialog {
     Q_OBJECT
@@ -37,6 +43,8 @@ public:
     ~CBoardDialog() override;
 
     const BoardGrid& Board() const { return m_board; }
+    // What the window knows of the position beyond the board's names.
+    const PositionFacts& Facts() const { return m_facts; }
     QPushButton* CellButton(int column, int row) const;
 
     // The handlers, public so that tests can drive them directly.
@@ -51,6 +59,11 @@ public:
     void OnCopyDiagram();
     void OnCopyPosition();
     void OnPastePosition();
+    // Ctrl+E and the menu's 図面の書き出し: the export window, modal.
+    void OnExportDiagram();
+    // What the export window is given to draw, and what it keeps between openings.
+    std::shared_ptr<const NotationInput> ExportInput() const;
+    const ExportSettings& ExportChoices() const { return m_exportSettings; }
     // Files dropped on the window, the path field included; only one at a
     // time is taken.
     void OnDropFiles(const QStringList& paths);
@@ -72,9 +85,10 @@ protected:
 
 private:
     void DoDataExchange();
-    // The board takes these 81 names, and every button its picture, as
-    // loading a position file sets them.
-    void TakeCellNames(const std::vector<std::string>& names);
+    // The board takes the 81 names read, and every button its picture, as
+    // loading a position file sets them; the window keeps the facts read
+    // beside them (none for a layout).
+    void TakeBoard(const BoardText& read);
     // Takes the position a pasted text or dropped file gives (see
     // ReadBoardText) and says what came of it; notAPosition is the message
     // for a text that holds none.
@@ -88,6 +102,10 @@ private:
     QLineEdit* m_pathEdit = nullptr;
     std::array<QPushButton*, kCellCount> m_cellButtons{}; // by button position
     BoardGrid m_board;
+    PositionFacts m_facts;
+    // The notation the board was read from, whole, until a square changes.
+    std::shared_ptr<const NotationInput> m_input;
+    ExportSettings m_exportSettings;
     std::unique_ptr<BitmapCatalog> m_catalog;
     // One icon per catalogued picture, shared by every square that shows it:
     // converting afresh for each square would copy a large picture 81 times.

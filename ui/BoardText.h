@@ -4,12 +4,34 @@
 #pragma once
 
 #include "board/BoardGrid.h"
+#include "position/Notation.h"
+#include "position/Record.h"
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zelvanto {
+
+// What the window knows of its position beyond the 81 names. Only a
+// notation says any of it: a layout, or a cleared board, leaves it unknown.
+struct PositionFacts {
+    bool known = false; // none of the below means anything when false
+    std::array<std::array<int, kHandKinds>, 2> hands{}; // as Position::hands
+    Side sideToMove = Side::First;
+    int moveNumber = 1;
+    std::optional<Move> lastMove; // the move into the position, when the notation gives one
+    // The players, as the record names them, and whether they are 下手 and 上手.
+    std::string firstPlayer;
+    std::string secondPlayer;
+    bool handicap = false;
+
+    bool hasHands() const;
+    friend bool operator==(const PositionFacts&, const PositionFacts&) = default;
+};
 
 // What a text gives the board.
 struct BoardText {
@@ -20,7 +42,10 @@ struct BoardText {
     };
     Outcome outcome = Outcome::NotAPosition;
     std::vector<std::string> names; // in cell order, as AssignCellNames takes them
-    bool hands = false; // the position has pieces in hand, which the board cannot show
+    PositionFacts facts; // known for a notation; facts.hasHands() the board cannot show
+    // The notation read, whole, for a diagram that shows more than the
+    // board: its moves name the last one as the record wrote it.
+    std::shared_ptr<const NotationInput> input;
     std::string mapPath; // the map that was read or wanted
 };
 
@@ -32,9 +57,21 @@ struct BoardText {
 // read afresh; a layout needs none.
 BoardText ReadBoardText(std::string_view bytes, std::string_view fileName, const std::string& appDir);
 
-// The position on the board as text: SFEN ("… b - 1") when the piece map
-// beside the program names every square's picture, else the 81-line
-// layout, one name a line, each ending in LF.
-std::string BoardPositionText(const BoardGrid& board, const std::string& appDir);
+// Reads the file at path as 読み込み does: a notation when its extension
+// or, failing that, its content says so (as ReadBoardText recognises one),
+// else the 81-line layout by ReadPositionFile's rules, short files
+// included. A notation that cannot be read is NotAPosition: the layout
+// reader never gets it. So is a file that cannot be had, or a notation
+// file larger than kMaxNotationBytes.
+BoardText ReadBoardFile(const std::string& path, const std::string& appDir);
+
+// The facts of a notation's position: the last one of a record.
+PositionFacts FactsOf(const NotationInput& input);
+
+// The position on the board as text: SFEN when the piece map beside the
+// program names every square's picture, with the side to move, the hands and
+// the move number that facts give when known ("… b - 1" when not), else the
+// 81-line layout, one name a line, each ending in LF.
+std::string BoardPositionText(const BoardGrid& board, const PositionFacts& facts, const std::string& appDir);
 
 } // namespace zelvanto

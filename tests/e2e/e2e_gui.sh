@@ -599,5 +599,76 @@ if start_app s6; then
   check "6: program ends with status 0" test "$APP_STATUS" = "0"
 fi
 
+# ==================================================================================
+echo "== 7. paste a game with pieces in hand, export its sheet (Ctrl+E), compare with the renderer"
+# Windows of the program other than the main one and the export window.
+windows_beyond_export() {
+  local wid
+  for wid in $(other_windows); do [ "$wid" != "$EXPORT" ] && echo "$wid"; done
+}
+no_window_beyond_export() { [ -z "$(windows_beyond_export)" ]; }
+if start_app s7; then
+  # The map names the pasted game's pieces; the book style's face is in fonts/.
+  cp -a "$PROG_SRC/pieces.map" "$PROG_SRC/fonts" "$COPY/"
+  printf '%s\n' "先手：青山" "後手：黒田" "手合割：平手" "手数----指手---------消費時間--" \
+    "   1 ７六歩(77)" "   2 ３四歩(33)" "   3 ２二角成(88)" "   4 同　銀(31)" >"$WORK/s7.kif"
+  timeout 5 xclip -selection clipboard -i <"$WORK/s7.kif" >/dev/null 2>&1
+  xdo windowfocus --sync "$MAIN" >/dev/null 2>&1
+  xdo key --clearmodifiers ctrl+v
+  if poll 5 has_other_window; then
+    box=$(other_windows | head -1)
+    check "7: the paste says the hands are not on the board" \
+      test "$(a11y labels "$(xdo getwindowname "$box")")" = "持ち駒は盤面に表示されません"
+    xdo windowfocus --sync "$box" >/dev/null 2>&1
+    xdo key Return
+    poll 5 no_other_window
+  else
+    fail "7: the paste of a game with pieces in hand showed no message"
+  fi
+  xdo windowfocus --sync "$MAIN" >/dev/null 2>&1
+  xdo key --clearmodifiers ctrl+e
+  EXPORT=""
+  if wait_window "図面の書き出し" EXPORT; then
+    xdo windowfocus --sync "$EXPORT" >/dev/null 2>&1
+    # 持駒: 先手のみ (one down from 両方); 説明: 自動 (one down from なし).
+    xdo key --clearmodifiers alt+h Down alt+c Down
+    sleep 0.3
+    xdo key --clearmodifiers alt+a
+    dlg=""
+    poll 10 eval '[ -n "$(windows_beyond_export)" ]' && dlg=$(windows_beyond_export | head -1)
+    if [ -n "$dlg" ]; then
+      sleep 0.3
+      xdo windowfocus --sync "$dlg" >/dev/null 2>&1
+      xdo key --clearmodifiers ctrl+a
+      xdo type --delay 20 "$WORK/s7-sheet.png"
+      sleep 0.3
+      xdo key Return
+      if ! poll 3 no_window_beyond_export; then
+        xdo windowfocus --sync "$dlg" >/dev/null 2>&1 && xdo key Return
+        poll 5 no_window_beyond_export
+      fi
+      check "7: 保存 wrote the sheet" poll 5 test -s "$WORK/s7-sheet.png"
+      check "7: the sheet is byte for byte what zelvanto-render writes for the game" \
+        eval '"$PROG_SRC/zelvanto-render" --style book --hands-black --caption-auto -o "$WORK/s7-render.png" "$WORK/s7.kif" >/dev/null &&
+              cmp -s "$WORK/s7-render.png" "$WORK/s7-sheet.png"'
+    else
+      fail "7: 保存 opened no file dialog"
+    fi
+    if [ -n "${E2E_EXPORT_SCREENSHOT:-}" ]; then
+      park_pointer
+      shoot "$WORK/s7-shot.png"
+      geometry "$EXPORT" e
+      convert "$WORK/s7-shot.png" -crop "${e_W}x${e_H}+${e_X}+${e_Y}" +repage "$E2E_EXPORT_SCREENSHOT"
+    fi
+    xdo windowfocus --sync "$EXPORT" >/dev/null 2>&1
+    xdo key Escape
+    check "7: Escape closes the export window" poll 5 no_other_window
+  else
+    fail "7: Ctrl+E opened no window '図面の書き出し'"
+  fi
+  stop_app
+  check "7: program ends with status 0" test "$APP_STATUS" = "0"
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -41,6 +41,31 @@ void SelectFile(QFileDialog* dialog, const QString& path)
     dialog->selectFile(path);
 }
 
+void AnswerFileDialog(const QString& path, const std::function<void()>& call, QWidget* notThis,
+                      std::source_location where)
+{
+    const ModalAnswer answer(
+        "the file dialog",
+        [path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dialog);
+            QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList("All Files (*)"));
+            QCOMPARE(dialog->defaultSuffix(), QString());
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            SelectFile(dialog, path);
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible()) { // it went into a folder instead
+                dialog->reject();
+                QFAIL("the file dialog did not accept the path");
+            }
+        },
+        notThis, true, where);
+    call();
+}
+
 ModalAnswer::ModalAnswer(const QString& what, std::function<void(QWidget*)> action, QWidget* notThis, bool mustAppear,
                          std::source_location where)
     : m_what(what)

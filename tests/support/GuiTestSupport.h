@@ -89,6 +89,11 @@ private:
     bool m_gaveUp = false;
 };
 
+// Runs call, answering the file dialog it opens with path, or cancelling it
+// when path is empty. notThis is the window that call runs in.
+void AnswerFileDialog(const QString& path, const std::function<void()>& call, QWidget* notThis,
+                      std::source_location where = std::source_location::current());
+
 // The state every dialog test shares: the main dialog as the program shows
 // it, and the text of every message box it showed. A test class derives from
 // it and calls WatchMessageBoxes() from initTestCase(), StartTest() from

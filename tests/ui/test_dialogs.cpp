@@ -41,31 +41,10 @@ public:
     }
 
 private:
-    // Runs call, answering the file dialog it opens with path, or cancelling
-    // it when path is empty.
     void AnswerFileDialog(const QString& path, const std::function<void()>& call,
                           std::source_location where = std::source_location::current())
     {
-        const ModalAnswer answer(
-            "the file dialog",
-            [path](QWidget* w) {
-                auto* dialog = qobject_cast<QFileDialog*>(w);
-                QVERIFY(dialog);
-                QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList("All Files (*)"));
-                QCOMPARE(dialog->defaultSuffix(), QString());
-                if (path.isEmpty()) {
-                    dialog->reject();
-                    return;
-                }
-                SelectFile(dialog, path);
-                QMetaObject::invokeMethod(dialog, "accept");
-                if (dialog->isVisible()) { // it went into a folder instead
-                    dialog->reject();
-                    QFAIL("the file dialog did not accept the path");
-                }
-            },
-            m_dialog.get(), true, where);
-        call();
+        gui_test::AnswerFileDialog(path, call, m_dialog.get(), where);
     }
 
 private slots:
@@ -82,7 +61,9 @@ private slots:
         QList<unsigned> ids;
         for (const auto& e : entries)
             ids << e.id;
-        QCOMPARE(ids, QList<unsigned>({SC_RESTORE, SC_MOVE, SC_MINIMIZE, 0, SC_CLOSE, 0, ID_SYSMENU_ABOUT}));
+        QCOMPARE(ids,
+                 QList<unsigned>(
+                     {SC_RESTORE, SC_MOVE, SC_MINIMIZE, 0, SC_CLOSE, 0, ID_SYSMENU_EXPORT, 0, ID_SYSMENU_ABOUT}));
         QVERIFY(entries[5].separator);
         QCOMPARE(entries.back().text, QStringLiteral("バージョン情報 Zelvanto(&A)..."));
 
@@ -102,7 +83,8 @@ private slots:
         QTest::newRow("16 opens About") << 16u << "about";
         QTest::newRow("31 opens About") << 31u << "about";
         QTest::newRow("23 opens About") << 23u << "about";
-        QTest::newRow("32 goes to default processing") << 32u << "nothing";
+        QTest::newRow("32 opens the export window, not About") << 32u << "export";
+        QTest::newRow("33 goes to default processing") << 33u << "nothing";
         QTest::newRow("15 goes to default processing") << 15u << "nothing";
         QTest::newRow("close ends with IDCANCEL") << SC_CLOSE << "ends";
         QTest::newRow("minimise minimises") << SC_MINIMIZE << "minimised";
@@ -116,20 +98,22 @@ private slots:
         int ended = -5;
         connect(&dialog, &QDialog::finished, this, [&](int r) { ended = r; });
         QString aboutCaption;
+        QString otherCaption;
         bool mainDisabled = false;
         // Stands by in every row, so that an About box where none belongs is
         // answered (and caught below) rather than left to hang the test.
         const ModalAnswer about(
             "the About box",
             [&](QWidget* w) {
-                aboutCaption = w->windowTitle();
+                (outcome == "about" ? aboutCaption : otherCaption) = w->windowTitle();
                 mainDisabled = !dialog.isEnabled() || QApplication::activeModalWidget() == w;
                 QTest::keyClick(w, Qt::Key_Escape);
             },
-            &dialog, outcome == "about");
+            &dialog, outcome == "about" || outcome == "export");
         dialog.OnSysCommand(id, 0);
         QCOMPARE(aboutCaption, outcome == "about" ? QStringLiteral("バージョン情報 Zelvanto") : QString());
-        QCOMPARE(mainDisabled, outcome == "about");
+        QCOMPARE(otherCaption, outcome == "export" ? QStringLiteral("図面の書き出し") : QString());
+        QCOMPARE(mainDisabled, outcome == "about" || outcome == "export");
         QCOMPARE(ended, outcome == "ends" ? IDCANCEL : -5);
         QCOMPARE(dialog.isMinimized(), outcome == "minimised");
         QCOMPARE(dialog.Board()[0][0], kBlankPieceName);
