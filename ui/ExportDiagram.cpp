@@ -59,6 +59,8 @@ DiagramOptions ExportOptions(const ExportSettings& settings, const ExportNames& 
     options.scale = book ? 1 : std::clamp(settings.scale, kMinScale, kMaxScale);
     options.width = std::clamp(settings.width, kMinBookWidth, kMaxBookWidth);
     options.secondKingOu = book && settings.secondKingOu;
+    options.blend = !book && settings.blend;
+    options.markColour = settings.markColour;
     options.flip = settings.flip;
     options.marks = settings.marks;
     options.lastMove = settings.lastMove && HasLastMove(input);

@@ -11,6 +11,7 @@
 #include "position/Notation.h"
 #include "ui/BoardText.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ struct ExportSettings {
     bool lastMove = false;
     bool flip = false;
     bool secondKingOu = false;
+    bool blend = false; // the pictures' pieces laid over the board by their alpha
+    std::optional<std::uint32_t> markColour; // ARGB; nothing: the style's own
     std::vector<int> marks; // squares of the position, as cell numbers, in the order marked
     DiagramFormat saveFormat = DiagramFormat::Png; // the kind of file last saved
 

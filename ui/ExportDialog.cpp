@@ -3,6 +3,7 @@
 
 #include "base/AppDir.h"
 #include "diagram/DiagramWriter.h"
+#include "diagram/Overlay.h"
 #include "platform/DialogTemplate.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
@@ -21,6 +23,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -169,6 +172,7 @@ void CExportDialog::BuildControls()
     // A size typed digit by digit is drawn once it is finished.
     m_width->setKeyboardTracking(false);
     m_kingOu = new QCheckBox(QStringLiteral("後手の玉を王と書く"), this);
+    m_blend = new QCheckBox(QStringLiteral("駒の透明な所に盤を見せる"), this);
 
     m_hands = new QComboBox(this);
     m_hands->addItem(QStringLiteral("両方"));
@@ -186,6 +190,11 @@ void CExportDialog::BuildControls()
     m_lastMove = new QCheckBox(QStringLiteral("最終手の升に色を付ける"), this);
     m_flip = new QCheckBox(QStringLiteral("盤を後手から見る"), this);
     m_clearMarks = new QPushButton(QStringLiteral("印を全部外す"), this);
+    m_markColour = new QPushButton(this);
+    m_markColour->setAccessibleName(QStringLiteral("印の色"));
+    m_defaultColour = new QPushButton(QStringLiteral("既定の色"), this);
+    m_markColour->setAutoDefault(false);
+    m_defaultColour->setAutoDefault(false);
 
     // What this position cannot give is offered greyed out, and the
     // setting is kept for the next position that can.
@@ -203,6 +212,7 @@ void CExportDialog::BuildControls()
     form->addRow(QStringLiteral("拡大(&Z)"), m_scale);
     form->addRow(QStringLiteral("幅(&W)"), m_width);
     form->addRow(QString(), m_kingOu);
+    form->addRow(QString(), m_blend);
     form->addRow(QStringLiteral("持駒(&H)"), m_hands);
     form->addRow(handicap ? QStringLiteral("下手(&B)") : QStringLiteral("先手(&B)"), m_first);
     form->addRow(handicap ? QStringLiteral("上手(&G)") : QStringLiteral("後手(&G)"), m_second);
@@ -215,6 +225,13 @@ void CExportDialog::BuildControls()
     marks->setWordWrap(true);
     form->addRow(QString(), marks);
     form->addRow(QString(), m_clearMarks);
+    auto* colour = new QHBoxLayout;
+    colour->addWidget(m_markColour, 1);
+    colour->addWidget(m_defaultColour);
+    // A label before a layout has no buddy of its own to give its key to.
+    auto* colourLabel = new QLabel(QStringLiteral("印の色(&M)"), this);
+    colourLabel->setBuddy(m_markColour);
+    form->addRow(colourLabel, colour);
 
     m_save = new QPushButton(QStringLiteral("保存(&A)..."), this);
     m_copy = new QPushButton(QStringLiteral("コピー(&O)"), this);
@@ -255,6 +272,13 @@ void CExportDialog::BuildControls()
     connect(m_scale, &QSpinBox::valueChanged, this, changed);
     connect(m_width, &QSpinBox::valueChanged, this, changed);
     connect(m_kingOu, &QCheckBox::toggled, this, changed);
+    connect(m_blend, &QCheckBox::toggled, this, changed);
+    connect(m_markColour, &QPushButton::clicked, this, &CExportDialog::OnChooseMarkColour);
+    connect(m_defaultColour, &QPushButton::clicked, this, [this] {
+        m_settings.markColour.reset();
+        ShowSettings();
+        Redraw();
+    });
     connect(m_hands, &QComboBox::currentIndexChanged, this, changed);
     connect(m_first, &QLineEdit::textChanged, this, changed);
     connect(m_second, &QLineEdit::textChanged, this, changed);
@@ -286,6 +310,19 @@ void CExportDialog::ShowSettings()
     m_scale->setValue(m_settings.scale);
     m_width->setValue(m_settings.width);
     m_kingOu->setChecked(m_settings.secondKingOu);
+    m_blend->setChecked(m_settings.blend);
+    // The button shows the colour chosen, or says the style's own is used.
+    if (m_settings.markColour) {
+        const QColor colour = QColor::fromRgba(*m_settings.markColour);
+        QPixmap swatch(m_markColour->fontMetrics().height(), m_markColour->fontMetrics().height());
+        swatch.fill(colour);
+        m_markColour->setIcon(QIcon(swatch));
+        m_markColour->setText(colour.name(QColor::HexArgb).toUpper());
+    } else {
+        m_markColour->setIcon(QIcon());
+        m_markColour->setText(QStringLiteral("既定"));
+    }
+    m_defaultColour->setEnabled(m_settings.markColour.has_value());
     m_hands->setCurrentIndex(static_cast<int>(m_settings.hands));
     if (m_title->text() != Text(m_settings.title))
         m_title->setText(Text(m_settings.title));
@@ -300,6 +337,7 @@ void CExportDialog::ShowSettings()
     m_scale->setEnabled(!book);
     m_width->setEnabled(book);
     m_kingOu->setEnabled(book);
+    m_blend->setEnabled(!book);
     m_captionText->setEnabled(m_settings.caption == ExportSettings::Caption::Text);
     m_showing = false;
 }
@@ -312,6 +350,7 @@ void CExportDialog::TakeSettings()
     m_settings.scale = m_scale->value();
     m_settings.width = m_width->value();
     m_settings.secondKingOu = m_kingOu->isChecked();
+    m_settings.blend = m_blend->isChecked();
     m_settings.hands = static_cast<ExportSettings::Hands>(std::max(0, m_hands->currentIndex()));
     m_settings.title = Bytes(m_title->text());
     m_settings.caption = static_cast<ExportSettings::Caption>(std::max(0, m_caption->currentIndex()));
@@ -374,6 +413,18 @@ void CExportDialog::OnPreviewClicked(QPoint imagePoint)
     if (!cell)
         return;
     ToggleMark(m_settings.marks, *cell, m_settings.flip);
+    Redraw();
+}
+
+void CExportDialog::OnChooseMarkColour()
+{
+    const QColor start =
+        m_settings.markColour ? QColor::fromRgba(*m_settings.markColour) : QColor::fromRgba(kDefaultMarkColour);
+    const QColor chosen = QColorDialog::getColor(start, this, QStringLiteral("印の色"), QColorDialog::ShowAlphaChannel);
+    if (!chosen.isValid())
+        return;
+    m_settings.markColour = chosen.rgba();
+    ShowSettings();
     Redraw();
 }
 

@@ -84,6 +84,7 @@ private:
     void TakeSettings();
     void Redraw();
     void OnPreviewClicked(QPoint imagePoint);
+    void OnChooseMarkColour();
 
     std::shared_ptr<const NotationInput> m_input;
     ExportSettings& m_settings;
@@ -111,6 +112,9 @@ private:
     QCheckBox* m_lastMove = nullptr;
     QCheckBox* m_flip = nullptr;
     QCheckBox* m_kingOu = nullptr;
+    QCheckBox* m_blend = nullptr;
+    QPushButton* m_markColour = nullptr;
+    QPushButton* m_defaultColour = nullptr;
     QPushButton* m_clearMarks = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_copy = nullptr;

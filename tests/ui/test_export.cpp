@@ -194,6 +194,27 @@ private slots:
                 return s;
             }() << "-"
                                                    << "png" << QStringList{"--scale", "2", "--hands", "--caption-auto"};
+        QTest::newRow("pictures blended, marks tinted")
+            <<
+            [] {
+                ExportSettings s = Pictures();
+                s.blend = true;
+                s.markColour = 0x803366CCu;
+                s.marks = {CellNumber(4, 4)};
+                return s;
+            }()
+            << "-"
+            << "png" << QStringList{"--blend", "--mark", "55", "--mark-colour", "#3366CC80"};
+        QTest::newRow("book, last move tinted")
+            <<
+            [] {
+                ExportSettings s = Book();
+                s.lastMove = true;
+                s.markColour = 0xFFCCE0FFu;
+                return s;
+            }()
+            << "-"
+            << "png" << QStringList{"--style", "book", "--last-move", "--mark-colour", "#CCE0FFFF"};
         QTest::newRow("wood set, flipped, last move")
             <<
             [] {
