@@ -540,19 +540,23 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data, int level)
 //     packed several to a byte still gain a sixth over level 6, else 6:
 //     rows of runs of k equal pixels, where deeper searches find 2 or 3 %
 //     for two or three times the time.
+//   * Samples packed several to a byte (a drawn diagram in sixteen greys):
+//     level 9, which on an 800-pixel one finds 7 % over level 8 for 1.4
+//     times its time, a few milliseconds: rows of packed greys are half the
+//     bytes of 8-bit ones and deflate through them twice as fast.
 //   * Otherwise by how far a fast trial shrank the rows: level 9 past 16
 //     times (flat colour with text and piece pictures, where its deeper
 //     search still finds 4 %), level 8 past 8 times, and level 6 for
 //     pictures of many colours and fine detail, where deeper searches find
 //     1 or 2 %.
 // (Measured with bench/bench_encode.cpp and bench/effort.sh.)
-int CompressionLevel(size_t contentBytes, int factor, double trialRatio)
+int CompressionLevel(size_t contentBytes, int factor, double trialRatio, bool packed)
 {
     if (contentBytes > 2 * 1024 * 1024)
         return 4;
     if (factor > 1)
         return contentBytes <= 128 * 1024 ? 8 : 6;
-    if (contentBytes <= 32 * 1024)
+    if (contentBytes <= 32 * 1024 || packed)
         return 9;
     return trialRatio > 16 ? 9 : trialRatio > 8 ? 8 : 6;
 }
@@ -649,7 +653,9 @@ Expected<std::string> EncodePng(const QImage& image)
     // picture compresses, which sets the level.
     const bool indexed = form.depth < 8 || form.colourType == PNG_COLOR_TYPE_PALETTE;
     const bool mayPredict = !indexed || (factor > 1 && form.depth == 8);
-    const bool needRatio = factor == 1 && contentBytes > 32 * 1024 && contentBytes <= 2 * 1024 * 1024;
+    // Packed samples are compressed at one level whatever the trial says.
+    const bool needRatio =
+        factor == 1 && form.depth == 8 && contentBytes > 32 * 1024 && contentBytes <= 2 * 1024 * 1024;
     std::vector<uint8_t> filtered;
     double trialRatio = 0;
     if (!mayPredict && !needRatio) {
@@ -683,7 +689,7 @@ Expected<std::string> EncodePng(const QImage& image)
     // times or more (4 to 20 % smaller); at 2 and 3 times it depends on the
     // picture (a 12-pixel sheet at 3 times was a tenth larger through up,
     // others smaller), so both are tried: such rows are a few kilobytes.
-    const int level = CompressionLevel(contentBytes, factor, trialRatio);
+    const int level = CompressionLevel(contentBytes, factor, trialRatio, form.depth < 8);
     std::vector<uint8_t> idat;
     if (factor > 3 && !mayPredict) {
         idat = Deflate(WithRepeats(filtered, rowBytes, count, factor, false), level);
