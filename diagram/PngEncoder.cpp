@@ -617,9 +617,10 @@ Expected<std::string> WriteChunks(const Form& form, int width, int height, const
 
 } // namespace
 
-Expected<std::string> EncodePng(const QImage& image)
+Expected<std::string> EncodePng(const QImage& image, int enlargement)
 {
-    if (image.isNull())
+    if (image.isNull() || enlargement < 1 || qint64(image.width()) * enlargement > PNG_UINT_31_MAX ||
+        qint64(image.height()) * enlargement > PNG_UINT_31_MAX)
         return Result::SystemError(EINVAL);
     const QImage::Format format = WorkingFormat(image);
     const QImage working = image.format() == format ? image : image.convertToFormat(format);
@@ -627,9 +628,13 @@ Expected<std::string> EncodePng(const QImage& image)
         return Result::SystemError(ENOMEM);
     // An enlarged diagram holds no more than the picture it was made from:
     // its colours are counted, and its filters chosen, on that picture's
-    // pixels, and deflate searches only its distinct rows.
-    const int factor = ReplicationFactor(working);
-    const QImage source = factor > 1 ? Shrunk(working, factor) : working;
+    // pixels, and deflate searches only its distinct rows. The runs of the
+    // enlargement asked for are the picture's own runs that many times
+    // over, so its factor is the one found in the picture times that: the
+    // bytes are those of the larger picture, never made.
+    const int inner = ReplicationFactor(working);
+    const int factor = inner * enlargement;
+    const QImage source = inner > 1 ? Shrunk(working, inner) : working;
     const Form form = ChooseForm(source);
     const int rows = source.height();
     const size_t count = static_cast<size_t>(rows);
@@ -701,7 +706,7 @@ Expected<std::string> EncodePng(const QImage& image)
     } else {
         idat = Deflate(factor > 1 ? WithRepeats(filtered, rowBytes, count, factor, true) : filtered, level);
     }
-    return WriteChunks(form, working.width(), working.height(), idat);
+    return WriteChunks(form, working.width() * enlargement, working.height() * enlargement, idat);
 }
 
 } // namespace zelvanto

@@ -398,7 +398,7 @@ Expected<std::string> EncodeDiagram(const Diagram& diagram, DiagramFormat format
     Expected<std::string> bytes = Result::Invalid("nothing to write");
     switch (format) {
     case DiagramFormat::Png:
-        bytes = EncodePng(diagram.image);
+        bytes = EncodePng(diagram.image, diagram.enlargement);
         break;
     case DiagramFormat::Svg:
     case DiagramFormat::Pdf:
@@ -572,7 +572,7 @@ Expected<Diagram> DrawDiagram(const ResolvedPosition& position, const DiagramOpt
     const QPoint origin = SheetBoardOrigin(diagram.image.size(), sheet, set.font());
     diagram.squares.reserve(composed->squares.size());
     for (const QRect& square : composed->squares)
-        diagram.squares.emplace_back((square.topLeft() + origin) * options.scale, square.size() * options.scale);
+        diagram.squares.emplace_back(square.topLeft() + origin, square.size());
     if (sheet.any()) {
         Expected<ComposedSheet> drawn = ComposeSheet(diagram.image, sheet, set.font());
         if (!drawn.ok())
@@ -580,10 +580,7 @@ Expected<Diagram> DrawDiagram(const ResolvedPosition& position, const DiagramOpt
         diagram.image = std::move(drawn->image);
         diagram.fontFellBack = drawn->fontFellBack;
     }
-    Expected<QImage> enlarged = ScaleByReplication(diagram.image, options.scale);
-    if (!enlarged.ok())
-        return MemoryFailure(enlarged.result());
-    diagram.image = std::move(*enlarged);
+    diagram.enlargement = options.scale;
     return diagram;
 }
 

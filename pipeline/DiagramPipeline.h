@@ -124,18 +124,22 @@ struct Diagram {
     // The book style's drawing, from which its SVG or PDF is made; image
     // holds it as a picture when PNG is asked for.
     std::shared_ptr<const BookDrawing> drawing;
-    // Where each square of the board stands in the finished picture, in
-    // drawn cell order (CellNumber of the cell as drawn, not the position's
-    // square under flip): for a window that lets a square be picked on it.
+    // Where each square of the board stands in image, in drawn cell order
+    // (CellNumber of the cell as drawn, not the position's square under
+    // flip): for a window that lets a square be picked on it.
     std::vector<QRect> squares;
+    // How many times each of image's pixels is repeated, across and down,
+    // in the file (--scale): the encoder makes the enlargement, so that the
+    // larger picture is never held.
+    int enlargement = 1;
 };
 
 // Draws a resolved position: the board area composed from the set (with
 // blending, the flipped board and highlights as asked), the sheet around
-// it, enlarged. Fails for a board picture that cannot be read (action
-// kCannotOpenBoard, naming its path), a hand picture, a mark picture, a
-// diagram larger than 8192 × 8192 pixels once enlarged (refused before it
-// is enlarged), and memory (kCannotMakeDiagram). Any thread; the set's font
+// it, and the enlargement it is to be written at. Fails for a board picture
+// that cannot be read (action kCannotOpenBoard, naming its path), a hand
+// picture, a mark picture, a diagram larger than 8192 × 8192 pixels once
+// enlarged, and memory (kCannotMakeDiagram). Any thread; the set's font
 // must have been readied (DiagramSet::readyText) when a sheet is asked for.
 Expected<Diagram> DrawDiagram(const ResolvedPosition& position, const DiagramOptions& options, DiagramSet& set);
 

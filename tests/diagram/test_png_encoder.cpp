@@ -103,9 +103,9 @@ bool SamePixels(const QByteArray& png, const QImage& image)
 }
 
 // The PNG bytes of image; empty when it could not be encoded.
-QByteArray Png(const QImage& image)
+QByteArray Png(const QImage& image, int enlargement = 1)
 {
-    const Expected<std::string> png = EncodePng(image);
+    const Expected<std::string> png = EncodePng(image, enlargement);
     return png.ok() ? QByteArray::fromStdString(*png) : QByteArray();
 }
 
@@ -308,6 +308,11 @@ void TestPngEncoder::enlargedPictureIsExact()
     QCOMPARE(png.mid(24, 2), plain.mid(24, 2)); // bit depth and colour type
     const QByteArray churn(1 << 20, 'x'); // other memory in other states
     QCOMPARE(Png(enlarged), png);
+    // Asked of the smaller picture, the enlargement is never made, and the
+    // bytes are the same; so are they for a picture that is itself an
+    // enlargement, enlarged again.
+    QCOMPARE(Png(source, factor), png);
+    QCOMPARE(Png(Enlarged(source, 2), factor), Png(Enlarged(source, 2 * factor)));
 }
 
 // Pictures that are enlargements but for one pixel, or are not

@@ -232,7 +232,11 @@ void TestRenderSheet::sheetAroundTheDiagram()
         if (!resolved.ok())
             return QImage();
         const Expected<Diagram> diagram = DrawDiagram(*resolved, options, set);
-        return diagram.ok() ? diagram->image : QImage();
+        if (!diagram.ok())
+            return QImage();
+        // As the file has it: the encoder makes the enlargement.
+        const Expected<std::string> png = EncodeDiagram(*diagram, DiagramFormat::Png);
+        return png.ok() ? QImage::fromData(QByteArray::fromStdString(*png), "PNG") : QImage();
     };
     const QImage board = draw(s.options);
     DiagramOptions sheetOptions = s.options;
@@ -248,6 +252,7 @@ void TestRenderSheet::sheetAroundTheDiagram()
             found += Same(drawn.copy(x, y, board.width(), board.height()), board);
     QCOMPARE(found, 1);
     // Enlarged after drawing, pixel for pixel: the text as crisp as the board.
+    // (Compared by colour: the file's form is not the drawing's.)
     sheetOptions.scale = 3;
     const QImage enlarged = draw(sheetOptions).convertToFormat(QImage::Format_RGB32);
     const QImage small = drawn.convertToFormat(QImage::Format_RGB32);
