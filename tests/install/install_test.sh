@@ -77,7 +77,8 @@ check "cmake --install into a fresh prefix" install_into_prefix || { summary; ex
 files_in() { (cd "$1" && find . \( -type f -o -type l \) ! -name 'vesk[0-9][0-9][0-9][0-9].png' | sort); }
 {
   files_in "$BUILT" | sed 's|^\./|./lib/zelvanto/|'
-  printf '%s\n' ./lib/zelvanto/.bundled.sha256 ./bin/zelvanto ./bin/zelvanto-render \
+  printf '%s\n' ./lib/zelvanto/.bundled.sha256 ./bin/zelvanto ./bin/zelvanto-render ./bin/zelvanto-serve \
+    ./share/zelvanto/zelvanto-serve.service \
     "./share/applications/$ID.desktop" "./share/metainfo/$ID.metainfo.xml" \
     "./share/icons/hicolor/16x16/apps/$ID.png" "./share/icons/hicolor/32x32/apps/$ID.png" \
     "./share/icons/hicolor/48x48/apps/$ID.png"
@@ -95,6 +96,12 @@ links_to_program() { # the bin/ link is relative and resolves to the program in 
 }
 check "bin/zelvanto is a relative link to the program folder's program" links_to_program zelvanto
 check "bin/zelvanto-render is a relative link to the program folder's renderer" links_to_program zelvanto-render
+check "bin/zelvanto-serve is a relative link to the program folder's server" links_to_program zelvanto-serve
+unit_starts_installed_server() {
+  grep -qxF "ExecStart=\"$APP/zelvanto-serve\" --listen 127.0.0.1:8080 --cache-mb 64" \
+    "$PREFIX/share/zelvanto/zelvanto-serve.service"
+}
+check "the server's unit starts the installed server" unit_starts_installed_server
 
 icon_size() { [ "$(identify -format '%wx%h' "$PREFIX/share/icons/hicolor/$1x$1/apps/$ID.png")" = "$1x$1" ]; }
 for size in 16 32 48; do
