@@ -552,6 +552,9 @@ public:
         const bool get = req.method == "GET" || req.method == "HEAD";
         if (!get && !(diagram && req.method == "POST")) {
             res.set_header("Allow", diagram ? "GET, HEAD, POST" : "GET, HEAD");
+            // Its body, if it has one, is not read: the connection cannot
+            // carry another request after it.
+            res.set_header("Connection", "close");
             return Fail(res, 405, "method " + req.method + " is not allowed on " + path);
         }
         if (path == "/healthz") {
@@ -732,6 +735,8 @@ int Serve(const ServeArguments& arguments)
     http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
+        // A request cpp-httplib refused was not read to its end.
+        res.set_header("Connection", "close");
         Fail(res, res.status, ReasonOf(res.status));
         return httplib::Server::HandlerResponse::Handled;
     }));
