@@ -38,7 +38,7 @@ summary() { # the script's status: whether every check passed
   [ "$failed" -eq 0 ]
 }
 
-for tool in desktop-file-validate appstreamcli compare identify sha256sum realpath; do
+for tool in desktop-file-validate appstreamcli compare identify sha256sum realpath systemd-analyze; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     fail "tool '$tool' is missing (scripts/deps.sh test installs it)"
     summary
@@ -102,6 +102,12 @@ unit_starts_installed_server() {
     "$PREFIX/share/zelvanto/zelvanto-serve.service"
 }
 check "the server's unit starts the installed server" unit_starts_installed_server
+unit_verifies() { # systemd reads the unit offline, the installed server included, and has nothing to say
+  local said
+  said=$(systemd-analyze verify "$PREFIX/share/zelvanto/zelvanto-serve.service" 2>&1) && [ -z "$said" ] \
+    || { echo "$said"; return 1; }
+}
+check "systemd-analyze verify accepts the installed unit" unit_verifies
 
 icon_size() { [ "$(identify -format '%wx%h' "$PREFIX/share/icons/hicolor/$1x$1/apps/$ID.png")" = "$1x$1" ]; }
 for size in 16 32 48; do
