@@ -39,7 +39,7 @@ DrawingQueue::Outcome DrawingQueue::run(const std::function<void()>& job)
         return Outcome::Full;
     m_items.push_back(&item);
     m_ready.notify_one();
-    m_finished.wait(lock, [&item] { return item.finished; });
+    item.done.wait(lock, [&item] { return item.finished; });
     return item.outcome;
 }
 
@@ -81,13 +81,13 @@ void DrawingQueue::work()
             }
             (*item->job)();
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            --m_drawing;
-            item->outcome = late ? Outcome::Waited : Outcome::Done;
-            item->finished = true;
-        }
-        m_finished.notify_all();
+        // Told under the lock: the waiter, and the item on its stack, go
+        // only once the lock is let go.
+        const std::lock_guard lock(m_mutex);
+        --m_drawing;
+        item->outcome = late ? Outcome::Waited : Outcome::Done;
+        item->finished = true;
+        item->done.notify_one();
     }
 }
 

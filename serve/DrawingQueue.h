@@ -40,11 +40,15 @@ public:
     std::size_t drawing() const; // jobs running now
 
 private:
+    // A job as it waits, on the stack of the thread that waits for it.
     struct Item {
         const std::function<void()>* job = nullptr;
         std::chrono::steady_clock::time_point queued;
         bool finished = false;
         Outcome outcome = Outcome::Done;
+        // Its own, so that a job's end wakes its one waiter rather than
+        // every request in the queue.
+        std::condition_variable done;
     };
     void work();
 
@@ -53,7 +57,6 @@ private:
     const bool m_held;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready; // a job was queued, or the queue stops
-    std::condition_variable m_finished; // a job ended
     std::deque<Item*> m_items;
     std::size_t m_drawing = 0;
     bool m_stopping = false;
