@@ -64,7 +64,11 @@ using Clock = std::chrono::steady_clock;
 struct ServeArguments {
     std::string host = "127.0.0.1";
     int port = 8080;
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    // Twice the cores: a drawing waits now and then (for the glyph and
+    // picture caches' locks, for the file system's word on a picture), and
+    // bench/serve.sh measured more diagrams a second, and a shorter tail,
+    // with two threads a core than with one.
+    unsigned threads = 2 * std::max(1u, std::thread::hardware_concurrency());
     std::size_t queue = 256;
     std::chrono::milliseconds queueWait{5000};
     std::size_t cacheMiB = 64;
@@ -81,7 +85,7 @@ const char* const kUsage = "Usage: zelvanto-serve [OPTION]...\n"
                            "  GET /healthz, GET /metrics\n"
                            "\n"
                            "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080)\n"
-                           "  --threads N          drawing threads (default: one a core)\n"
+                           "  --threads N          drawing threads (default: two a core)\n"
                            "  --queue N            requests that may wait for a drawing thread (default\n"
                            "                       256); more are answered 503\n"
                            "  --queue-wait MS      the longest a request waits for a drawing thread\n"
