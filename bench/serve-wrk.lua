@@ -1,7 +1,9 @@
 -- wrk script for bench/serve.sh: each request takes the next path of the
 -- file given after "--", every thread its own share of the file (thread n
--- takes paths n, n + threads, ...), so that no path is asked for twice in a
--- run shorter than the file.
+-- takes paths start + n, start + n + threads, ...), so that no path is
+-- asked for twice in a run shorter than the file, and a run that starts
+-- where the last one ended asks for none the server has seen.
+--   wrk ... -s serve-wrk.lua URL -- PATHS THREADS START
 local paths = {}
 local index = 0
 local step = 1
@@ -19,7 +21,7 @@ function init(args)
     end
   end
   step = tonumber(args[2] or "1")
-  index = (offset or 0) % #paths
+  index = (tonumber(args[3] or "0") + (offset or 0)) % #paths
 end
 
 function request()

@@ -38,8 +38,8 @@ cleanup() {
 trap cleanup EXIT
 
 echo "making distinct links..." >&2
-python3 bench/serve-urls.py pictures 400000 >"$work/pictures.paths"
-python3 bench/serve-urls.py book 200000 >"$work/book.paths"
+python3 bench/serve-urls.py pictures 600000 >"$work/pictures.paths"
+python3 bench/serve-urls.py book 150000 >"$work/book.paths"
 cached_path="/diagram?hands=on&sfen=$(python3 -c 'import urllib.parse; print(urllib.parse.quote("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", safe=""))')"
 echo "$cached_path" >"$work/cached.paths"
 
@@ -61,34 +61,38 @@ stop_server() {
 }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$server_pid/status"; }
 
-# wrk CONNECTIONS PATHS: requests a second, and the failed or non-200 count.
+# wrk CONNECTIONS PATHS START: requests a second, the failed or non-200
+# count, and the requests made, asking for the paths from line START on.
 run_wrk() {
-  local connections=$1 paths=$2 threads=2
+  local connections=$1 paths=$2 start=$3 threads=2
   [ "$connections" -lt 2 ] && threads=1
-  wrk -t$threads -c"$connections" -d"${seconds}s" --latency -s bench/serve-wrk.lua "$base" -- "$paths" $threads \
+  wrk -t$threads -c"$connections" -d"${seconds}s" --latency -s bench/serve-wrk.lua "$base" -- "$paths" $threads "$start" \
     >"$work/wrk.out" 2>&1
-  local rps failed
+  local rps failed requests
   rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk.out")
+  requests=$(awk '/ requests in / { print $1 }' "$work/wrk.out")
   failed=$(awk '/Non-2xx or 3xx responses:/ { n += $5 } /Socket errors:/ { gsub(",", ""); n += $4 + $6 + $8 + $10 }
                 END { print n + 0 }' "$work/wrk.out")
-  echo "$rps $failed"
+  echo "$rps $failed $requests"
 }
 
 # h2load at RATE requests a second over 16 connections for DURATION
-# seconds: each connection asks its own links, so distinct stay distinct.
-# Prints p50 and p99 in ms, the requests done and the failed.
+# seconds, from line START of PATHS on: each connection asks its own
+# links, so distinct stay distinct. Prints p50 and p99 in ms, the requests
+# done and the failed.
 run_fixed_rate() {
-  local rate=$1 paths=$2 duration=$3 clients=16
+  local rate=$1 paths=$2 duration=$3 start=$4 clients=16
   local per_client=$(( (rate + clients - 1) / clients ))
   local lines
-  lines=$(wc -l <"$paths")
+  lines=$(( $(wc -l <"$paths") - start ))
   local share=$(( lines / clients ))
   rm -f "$work"/h2load.*
   for c in $(seq 0 $((clients - 1))); do
     if [ "$lines" -eq 1 ]; then
       sed "s|^|$base|" "$paths" >"$work/h2load.$c.uris"
     else
-      sed -n "$((c * share + 1)),$(((c + 1) * share))p" "$paths" | sed "s|^|$base|" >"$work/h2load.$c.uris"
+      sed -n "$((start + c * share + 1)),$((start + (c + 1) * share))p" "$paths" | sed "s|^|$base|" \
+        >"$work/h2load.$c.uris"
     fi
     h2load --h1 -c 1 --rps "$per_client" -D "$duration" -i "$work/h2load.$c.uris" \
       --log-file "$work/h2load.$c.log" >"$work/h2load.$c.out" 2>&1 &
@@ -120,18 +124,18 @@ for case in cached pictures book; do
   # One request first, so the cached case measures the cache.
   python3 -c "import urllib.request; urllib.request.urlopen('$base$cached_path')"
   paths=$work/$case.paths
-  best=0 figures=() failed_total=0
+  best=0 figures=() failed_total=0 used=0
   for connections in 1 16 64; do
-    read -r rps failed < <(run_wrk "$connections" "$paths")
+    # Each run on links the server has not seen: none from its cache.
+    read -r rps failed requests < <(run_wrk "$connections" "$paths" "$used")
+    used=$((used + requests + 64))
     figures+=("$rps")
     failed_total=$((failed_total + failed))
     best=$(python3 -c "print(max($best, $rps))")
   done
-  stop_server
-  start_server
-  python3 -c "import urllib.request; urllib.request.urlopen('$base$cached_path')"
   rate=$(python3 -c "print(int($best * 0.7))")
-  read -r p50 p99 done failed < <(run_fixed_rate "$rate" "$paths" "$rate_seconds")
+  [ "$case" = cached ] && used=0
+  read -r p50 p99 done failed < <(run_fixed_rate "$rate" "$paths" "$rate_seconds" "$used")
   failed_total=$((failed_total + failed))
   printf '%-9s %10s %10s %10s   %6d/s: %6s / %-7s %d\n' "$case" "${figures[@]}" "$rate" "$p50" "$p99" "$failed_total"
   echo "  ($done requests at the fixed rate)"
@@ -144,7 +148,7 @@ start_server
 rate=${rate:-100}
 echo "memory: $memory_seconds s of distinct book diagrams at $rate/s..." >&2
 samples=()
-( run_fixed_rate "$rate" "$work/book.paths" "$memory_seconds" >"$work/memory-run.out" ) &
+( run_fixed_rate "$rate" "$work/book.paths" "$memory_seconds" 0 >"$work/memory-run.out" ) &
 load=$!
 for _ in $(seq 1 "$memory_seconds"); do
   sleep 1
