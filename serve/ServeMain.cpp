@@ -452,7 +452,10 @@ const char* ContentType(DiagramFormat format)
 {
     switch (format) {
     case DiagramFormat::Svg:
-        return "image/svg+xml";
+        // With its charset, which it is, the type is not one cpp-httplib
+        // compresses for a client that accepts gzip: the answer is then the
+        // same bytes for every client, as its one strong ETag says.
+        return "image/svg+xml; charset=utf-8";
     case DiagramFormat::Pdf:
         return "application/pdf";
     case DiagramFormat::Png:

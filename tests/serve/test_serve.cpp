@@ -3,6 +3,8 @@
 // zelvanto-render writes for the same options; its queue is filled, and
 // its stopping watched, through a hold on its drawing threads that the test
 // releases, so that nothing depends on how fast anything runs.
+#include "support/Sanitizers.h"
+
 #include <httplib.h>
 
 #include <QProcess>
@@ -14,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <future>
 #include <memory>
 #include <optional>
@@ -215,7 +218,7 @@ private slots:
         QTest::newRow("book as SVG") << "GET"
                                      << QString::fromStdString("/diagram?style=book&format=svg&sfen=" + Quote(kMiddle))
                                      << QStringList{"--style", "book", "--format", "svg", "--sfen", middle}
-                                     << "image/svg+xml";
+                                     << "image/svg+xml; charset=utf-8";
         QTest::newRow("book as PDF") << "GET"
                                      << QString::fromStdString("/diagram?style=book&format=pdf&sfen=" + Quote(kStart))
                                      << QStringList{"--style", "book", "--format", "pdf", "--sfen", start}
@@ -245,11 +248,17 @@ private slots:
         QFETCH(QString, contentType);
         httplib::Client client = m_server->client();
         const bool post = method == "POST";
-        const httplib::Result got = post ? client.Post(target.toStdString().c_str(), kRecord, "text/plain")
-                                         : client.Get(target.toStdString().c_str());
+        // A client that takes compressed answers gets the same bytes: one
+        // strong ETag names one representation.
+        const httplib::Headers headers = {{"Accept-Encoding", "gzip, deflate, br"}};
+        client.set_decompress(false);
+        const httplib::Result got = post
+            ? client.Post(target.toStdString().c_str(), headers, kRecord, std::strlen(kRecord), "text/plain")
+            : client.Get(target.toStdString().c_str(), headers);
         QVERIFY(got);
         QVERIFY2(got->status == 200, got->body.c_str());
         QCOMPARE(QString::fromStdString(got->get_header_value("Content-Type")), contentType);
+        QVERIFY(!got->has_header("Content-Encoding"));
         QCOMPARE(Bytes(got->body), Rendered(renderArgs, post ? QByteArray(kRecord) : QByteArray()));
         QCOMPARE(got->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
     }
@@ -462,6 +471,8 @@ private slots:
     // server's memory stays where it was.
     void memoryStaysFlat()
     {
+        if (zelvanto::kAddressSanitizer)
+            QSKIP("AddressSanitizer holds freed memory back in its quarantine: resident size says nothing of ours");
         ServeProcess server({"--cache-mb", "1", "--threads", "2"});
         const pid_t pid = static_cast<pid_t>(server.process().processId());
         const auto rss = [pid] {
