@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check((endpoint == ServeEndpoint::DiagramPost) == (first->options.files.size() == 1),
               "only a POST reads a body");
     } else {
-        const std::string& what = first.result().what();
+        const std::string what = first.result().what(); // result() is a copy
         Check(!what.empty() && what.find('\n') == std::string::npos && IsValidUtf8(what),
               "a refusal is one line of UTF-8");
     }

@@ -74,6 +74,28 @@ std::string Quoted(std::string_view text)
     return out + "'";
 }
 
+} // namespace
+
+std::string OneLine(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8CharLength(text.substr(at));
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (length == 0 || (length == 1 && (c < 0x20 || c == 0x7f))) {
+            out += '?';
+            ++at;
+            continue;
+        }
+        out += text.substr(at, length);
+        at += length;
+    }
+    return out;
+}
+
+namespace {
+
 // Arguments written into one text that no two lists of them share.
 std::string Joined(std::string_view endpoint, const std::vector<std::string>& args)
 {
@@ -90,7 +112,7 @@ Expected<RenderOptions> Parse(const std::vector<std::string>& args)
 {
     ParsedArguments parsed = ParseRenderArguments(args);
     if (parsed.request != ParsedArguments::Request::Render)
-        return Invalid(parsed.message.empty() ? "not an option a request can give" : parsed.message);
+        return Invalid(parsed.message.empty() ? "not an option a request can give" : OneLine(parsed.message));
     const DiagramOptions& diagram = parsed.options.diagram;
     if (diagram.style == DiagramStyle::Book && diagram.width > kMaxServedSide)
         return Invalid("size " + std::to_string(diagram.width) + " is over the largest diagram served (" +

@@ -34,6 +34,11 @@ enum class ServeEndpoint {
 // and for a name or value that is not UTF-8 or holds a NUL.
 Expected<std::vector<std::pair<std::string, std::string>>> DecodeQuery(std::string_view query, bool again, bool strict);
 
+// text fit for one line of a plain-text answer: each control character,
+// and each byte that is not part of UTF-8, as '?'. The renderer's messages
+// quote what they were given, and a query can give a line break (%0A).
+std::string OneLine(std::string_view text);
+
 // What a request asks to be drawn.
 struct ServeRequest {
     // As the renderer reads them. A POST's one input is "-": the body,

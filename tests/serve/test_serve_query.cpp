@@ -190,6 +190,8 @@ private slots:
         QTest::newRow("POST with sfen") << post << QByteArray("sfen=startpos") << "body";
         QTest::newRow("a message stays one line")
             << diagram << QByteArray("sfen=startpos&a%0Ab=1") << "unknown option 'a?b'";
+        QTest::newRow("the renderer's message stays one line")
+            << post << QByteArray("move=1%0D%0Ax") << "invalid move number '1??x'";
     }
     void refused()
     {
