@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,9 +118,15 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& out)
         if (arg == "--version")
             return "version";
         std::string value;
-        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        static const char* const kTakingValues[] = {"--listen",      "--threads",  "--queue",     "--queue-wait",
+                                                    "--connections", "--cache-mb", "--access-log"};
+        if (std::find(std::begin(kTakingValues), std::end(kTakingValues), name) == std::end(kTakingValues))
+            return "unknown option '" + arg + "'";
+        if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
-            arg.resize(equals);
+            arg = name;
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
@@ -164,8 +171,6 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& out)
             if (value != "off" && value != "stderr")
                 return "invalid access log '" + value + "' (off or stderr)";
             out.accessLog = value == "stderr";
-        } else {
-            return "unknown option '" + std::string(argv[i - (value.empty() ? 0 : 1)]) + "'";
         }
     }
     return {};
@@ -509,7 +514,7 @@ void Fail(httplib::Response& res, int status, const std::string& why)
 {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(why + "\n", "text/plain; charset=utf-8");
+    res.set_content(OneLine(why) + "\n", "text/plain; charset=utf-8");
 }
 
 const char* ReasonOf(int status)
@@ -726,6 +731,13 @@ int Serve(const ServeArguments& arguments)
     // keeps its connections: cpp-httplib would close one after 5 requests.
     http.set_keep_alive_max_count(100000);
     http.set_tcp_nodelay(true);
+    // cpp-httplib's default lets a second process bind the same port
+    // (SO_REUSEPORT), which would take half of the first one's connections
+    // unnoticed: only a port in TIME_WAIT may be taken again.
+    http.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_payload_max_length(kMaxBody);
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);

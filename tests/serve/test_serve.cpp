@@ -135,6 +135,7 @@ public:
     // Lets one held drawing go on.
     void release(int count = 1) { m_process.write(QByteArray(count, 'x')), m_process.waitForBytesWritten(); }
     QProcess& process() { return m_process; }
+    int port() const { return m_port; }
 
 private:
     QProcess m_process;
@@ -261,6 +262,38 @@ private slots:
         QVERIFY(!got->has_header("Content-Encoding"));
         QCOMPARE(Bytes(got->body), Rendered(renderArgs, post ? QByteArray(kRecord) : QByteArray()));
         QCOMPARE(got->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    }
+
+    // A command line that cannot be used ends the program at once, status
+    // 2, with one line that says why; a port that is taken, status 1.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "unknown option '--bogus'";
+        QTest::newRow("unknown option with a value") << QStringList{"--bogus=1"} << 2 << "unknown option '--bogus=1'";
+        QTest::newRow("no value") << QStringList{"--queue"} << 2 << "'--queue' needs a value";
+        QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1"} << 2 << "invalid address";
+        QTest::newRow("port 0") << QStringList{"--listen=127.0.0.1:0"} << 2 << "invalid address";
+        QTest::newRow("no threads") << QStringList{"--threads", "0"} << 2 << "invalid thread count '0'";
+        QTest::newRow("a queue of letters") << QStringList{"--queue", "ten"} << 2 << "invalid queue length";
+        QTest::newRow("a log elsewhere") << QStringList{"--access-log", "/var/log/x"} << 2 << "off or stderr";
+        QTest::newRow("a port in use") << QStringList{"--listen", "127.0.0.1:" + QString::number(m_server->port())} << 1
+                                       << "cannot listen on 127.0.0.1:";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        QProcess serve;
+        serve.start(kServeExe, args);
+        QVERIFY(serve.waitForFinished(120000));
+        QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(serve.exitCode(), status);
+        const QString err = QString::fromUtf8(serve.readAllStandardError());
+        QVERIFY2(err.contains(says), qPrintable(err));
     }
 
     // Every way a request can be wrong: its status, and one line of plain
