@@ -45,6 +45,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -396,10 +397,23 @@ struct Drawn {
     std::string bytes;
 };
 
+// The server's own failures (its set cannot be drawn with) are said in
+// full once each on standard error, for whoever runs it; the answer says
+// only that the server failed. Any other refusal names files, if at all,
+// by their place in the program folder, not by where that folder is.
 Drawn Refused(int status, const Result& failure)
 {
-    const std::string what =
-        failure.action().empty() ? failure.cause() : failure.action() + " (" + failure.cause() + ")";
+    std::string what = failure.action().empty() ? failure.cause() : failure.action() + " (" + failure.cause() + ")";
+    if (status == 500) {
+        static std::mutex mutex;
+        static std::set<std::string> said;
+        const std::lock_guard lock(mutex);
+        if (said.insert(what).second)
+            std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
+        return {status, "cannot draw with this server's set (its log says why)", {}};
+    }
+    for (std::size_t at; !g_appDir.empty() && (at = what.find(g_appDir)) != std::string::npos;)
+        what.erase(at, g_appDir.size());
     return {status, what, {}};
 }
 
@@ -426,8 +440,11 @@ Drawn DrawInto(const RenderOptions& options, DiagramSet& set, const std::string&
     PositionChoice choice;
     choice.move = diagram.move;
     const Expected<ResolvedPosition> position = ResolvePosition(*input, choice, diagram, set);
-    if (!position.ok())
-        return Refused(400, position.result());
+    if (!position.ok()) {
+        // A map that cannot be read is the set's fault, not the position's.
+        const Result failure = position.result();
+        return Refused(failure.action().starts_with("cannot read piece map") ? 500 : 400, failure);
+    }
     Expected<Diagram> drawn = DrawDiagram(*position, diagram, set);
     if (!drawn.ok()) {
         const Result& failure = drawn.result();

@@ -81,7 +81,7 @@ template <class Done> bool PollUntil(Done done)
 // test leaves it running.
 class ServeProcess {
 public:
-    explicit ServeProcess(const QStringList& extra = {}, bool held = false)
+    explicit ServeProcess(const QStringList& extra = {}, bool held = false, const QString& exe = kServeExe)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (held)
@@ -92,9 +92,9 @@ public:
         // tries with another one.
         for (int attempt = 0; attempt < 5; ++attempt) {
             m_port = FreePort();
-            m_process.start(kServeExe, QStringList{"--listen", "127.0.0.1:" + QString::number(m_port)} + extra);
+            m_process.start(exe, QStringList{"--listen", "127.0.0.1:" + QString::number(m_port)} + extra);
             if (!m_process.waitForStarted())
-                qFatal("cannot start %s", qPrintable(kServeExe));
+                qFatal("cannot start %s", qPrintable(exe));
             if (PollUntil([this] { return m_process.state() != QProcess::Running || client().Get("/healthz"); }) &&
                 m_process.state() == QProcess::Running)
                 return;
@@ -393,6 +393,32 @@ private slots:
         QVERIFY(got->get_header_value("Content-Type").starts_with("text/plain"));
         // The server is still there for the next request.
         QVERIFY(client.Get("/healthz"));
+    }
+
+    // A set the server cannot draw with is the server's fault: 500, and
+    // neither answer says where the program folder is.
+    void brokenSet()
+    {
+        QTemporaryDir folder;
+        const QString exe = folder.path() + "/zelvanto-serve";
+        QVERIFY(QFile::copy(kServeExe, exe));
+        QVERIFY(QFile::copy(kBinDir + "/board.png", folder.path() + "/board.png")); // no pieces.map, no image/
+        ServeProcess server({}, false, exe);
+        const httplib::Result noMap = server.client().Get(("/diagram?sfen=" + Quote(kStart)).c_str());
+        QVERIFY(noMap);
+        QCOMPARE(noMap->status, 500);
+        QVERIFY2(noMap->body.find("set") != std::string::npos, noMap->body.c_str());
+        QVERIFY2(noMap->body.find(folder.path().toStdString()) == std::string::npos, noMap->body.c_str());
+        QCOMPARE(noMap->get_header_value("Cache-Control"), "no-store");
+        // A layout needs no map: its pictures, missing, are left out, as
+        // the renderer leaves them out.
+        QString layout;
+        for (int i = 0; i < 81; ++i)
+            layout += "a.png\n";
+        const httplib::Result drawn = server.client().Post("/diagram", layout.toStdString(), "text/plain");
+        QVERIFY(drawn);
+        QVERIFY2(drawn->status == 200, drawn->body.c_str());
+        QCOMPARE(drawn->get_header_value("Content-Type"), "image/png");
     }
 
     // The same link gives the same bytes and the same strong tag, however
