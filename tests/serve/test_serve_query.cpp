@@ -1,7 +1,9 @@
 // The server's query reader, in process: how a query is decoded, what it
 // becomes in the renderer's terms, which queries draw the same thing, and
 // every way one is refused.
+#include "pipeline/DiagramPipeline.h"
 #include "serve/ServeQuery.h"
+#include "support/FileTestSupport.h"
 
 #include <QtTest>
 
@@ -141,6 +143,38 @@ private slots:
         QCOMPARE(diagram.caption, "45 手目");
         QVERIFY(!diagram.markSideToMove);
         QVERIFY(options.files.empty());
+    }
+
+    // turn=off leaves the side to move unshaded in the book style's hands;
+    // by default the side the SFEN names is shaded, and only it.
+    void turnShadesTheSideToMove_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<bool>("rightShaded"); // 先手's hand, on the right
+        QTest::addColumn<bool>("leftShaded"); // 後手's hand, on the left
+        QTest::newRow("先手 to move") << QByteArray("sfen=4k4/9/9/9/9/9/9/9/4K4+b+-+1") << true << false;
+        QTest::newRow("後手 to move") << QByteArray("sfen=4k4/9/9/9/9/9/9/9/4K4+w+-+1") << false << true;
+        QTest::newRow("the board alone: 先手") << QByteArray("sfen=4k4/9/9/9/9/9/9/9/4K4") << true << false;
+        QTest::newRow("turn=off") << QByteArray("sfen=4k4/9/9/9/9/9/9/9/4K4+w+-+1&turn=off") << false << false;
+    }
+    void turnShadesTheSideToMove()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(bool, rightShaded);
+        QFETCH(bool, leftShaded);
+        Expected<ServeRequest> request = ReadServeQuery(ServeEndpoint::Sfen, query.toStdString());
+        QVERIFY2(request.ok(), request.result().what().c_str());
+        DiagramOptions& options = request->options.diagram;
+        options.dir = file_test::SourceDir().toStdString() + "/res/";
+        const DiagramSet set(options);
+        const Expected<NotationInput> input = ReadInputSfen(request->options.sfens.front());
+        QVERIFY(input.ok());
+        const Expected<ResolvedPosition> resolved = ResolvePosition(*input, {}, options, set);
+        QVERIFY2(resolved.ok(), resolved.result().cause().c_str());
+        const BookContent content = BookContentOf(*resolved, options);
+        QVERIFY(content.right.shown && content.left.shown);
+        QCOMPARE(content.right.toMove, rightShaded);
+        QCOMPARE(content.left.toMove, leftShaded);
     }
 
     // A POST draws its body: the renderer's standard input.
