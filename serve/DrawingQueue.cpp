@@ -37,6 +37,7 @@ DrawingQueue::Outcome DrawingQueue::run(const std::function<void()>& job)
     std::unique_lock lock(m_mutex);
     if (m_items.size() >= m_capacity)
         return Outcome::Full;
+    item.behind = m_items.size() + m_drawing >= m_threads.size();
     m_items.push_back(&item);
     m_ready.notify_one();
     item.done.wait(lock, [&item] { return item.finished; });
@@ -71,7 +72,7 @@ void DrawingQueue::work()
         }
         // A request that waited past its budget has likely been given up by
         // its client; drawing it would only lengthen the wait of the next.
-        const bool late = std::chrono::steady_clock::now() - item->queued > m_waitBudget;
+        const bool late = item->behind && std::chrono::steady_clock::now() - item->queued > m_waitBudget;
         if (!late) {
             if (holding) {
                 char byte;

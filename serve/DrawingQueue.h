@@ -44,6 +44,9 @@ private:
     struct Item {
         const std::function<void()>* job = nullptr;
         std::chrono::steady_clock::time_point queued;
+        // Whether every thread was taken when it came: only such a job
+        // waits for one, and only it can wait too long.
+        bool behind = false;
         bool finished = false;
         Outcome outcome = Outcome::Done;
         // Its own, so that a job's end wakes its one waiter rather than

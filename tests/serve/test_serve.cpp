@@ -506,6 +506,34 @@ private slots:
         QCOMPARE(waiting.get(), 200);
     }
 
+    // A request that waited in the queue past --queue-wait is answered 503
+    // when its turn comes, not drawn. The test holds the one drawing thread
+    // and lets more than the budget pass after the request is seen queued,
+    // so the outcome does not depend on how fast anything runs.
+    void waitOverBudgetGives503()
+    {
+        ServeProcess server({"--threads", "1", "--queue", "4", "--queue-wait", "1"}, true);
+        std::future<int> drawing = std::async(std::launch::async, [&server] {
+            const httplib::Result got = server.client().Get(("/diagram?sfen=" + Quote(kStart)).c_str());
+            return got ? got->status : -1;
+        });
+        QVERIFY(PollUntil([&] { return server.metric("zelvanto_requests_drawing") == 1; }));
+        std::future<httplib::Result> late = std::async(
+            std::launch::async, [&server] { return server.client().Get(("/diagram?sfen=" + Quote(kMiddle)).c_str()); });
+        QVERIFY(PollUntil([&] { return server.metric("zelvanto_requests_waiting") == 1; }));
+        QElapsedTimer queued;
+        queued.start();
+        QVERIFY(PollUntil([&] { return queued.elapsed() > 20; }));
+        server.release();
+        QCOMPARE(drawing.get(), 200);
+        const httplib::Result answered = late.get();
+        QVERIFY(answered);
+        QCOMPARE(answered->status, 503);
+        QCOMPARE(answered->get_header_value("Retry-After"), "1");
+        QVERIFY2(answered->body.find("waited too long") != std::string::npos, answered->body.c_str());
+        QCOMPARE(server.metric("zelvanto_rejected_total"), 1.0);
+    }
+
     // SIGTERM: no new connection is taken, the request being drawn is still
     // answered in full, and the program ends with status 0.
     void sigtermDrains()
