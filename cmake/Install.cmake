@@ -37,11 +37,11 @@ set(ZELVANTO_APP_ID org.zelvanto.zelvanto)
 set(ZELVANTO_INSTALL_APPDIR lib/zelvanto)
 
 # --- the program folder -------------------------------------------------------
-install(TARGETS zelvanto zelvanto-render RUNTIME DESTINATION ${ZELVANTO_INSTALL_APPDIR})
+install(TARGETS zelvanto zelvanto-render zelvanto-serve RUNTIME DESTINATION ${ZELVANTO_INSTALL_APPDIR})
 # Qt's project setup would have the programs look for libraries in their own
 # folder first; that folder is writable by its user, and nothing of ours is a
 # shared library, so they look only where the system does.
-set_target_properties(zelvanto zelvanto-render PROPERTIES INSTALL_RPATH "")
+set_target_properties(zelvanto zelvanto-render zelvanto-serve PROPERTIES INSTALL_RPATH "")
 
 # The bundled files beside the programs, one line each: a path that is the
 # same under res/ and under the program folder; a folder stands for every
@@ -72,7 +72,7 @@ install(CODE "
 # Relative links, made here and installed as links, so they hold for any
 # prefix and any DESTDIR.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install-links)
-foreach(program zelvanto zelvanto-render)
+foreach(program zelvanto zelvanto-render zelvanto-serve)
   file(CREATE_LINK ../${ZELVANTO_INSTALL_APPDIR}/${program}
        ${CMAKE_BINARY_DIR}/install-links/${program} SYMBOLIC)
   install(FILES ${CMAKE_BINARY_DIR}/install-links/${program} DESTINATION bin)
@@ -97,3 +97,19 @@ foreach(size 16 32 48)
           DESTINATION share/icons/hicolor/${size}x${size}/apps
           RENAME ${ZELVANTO_APP_ID}.png)
 endforeach()
+
+# --- the server's systemd unit ------------------------------------------------
+# Installed as a template to copy into /etc/systemd/system, not enabled: a
+# desktop installation must not start a network service. Its ExecStart names
+# the installed server, under the prefix given to cmake --install; a unit
+# with DynamicUser cannot start a program from a private home folder, so
+# README.md shows a /usr/local installation for it.
+install(CODE "
+  include(\"${CMAKE_CURRENT_LIST_DIR}/InstallFunctions.cmake\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/ServiceUnit.cmake\")
+  set(unit \"\${CMAKE_INSTALL_PREFIX}/share/zelvanto/zelvanto-serve.service\")
+  zelvanto_service_unit(\"${PROJECT_SOURCE_DIR}/res/systemd/zelvanto-serve.service.in\"
+    \"\${CMAKE_INSTALL_PREFIX}/${ZELVANTO_INSTALL_APPDIR}/zelvanto-serve\" \"\${unit}\" text)
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/zelvanto\")
+  zelvanto_install_text(\"\${unit}\" \"\${text}\")
+")

@@ -56,6 +56,9 @@ struct DiagramOptions {
     std::string title;
     std::string caption;
     bool captionAuto = false; // the move count and the last move
+    // The book style shades the mark of the side to move; a web link that
+    // asks for the turn not to be shown turns it off.
+    bool markSideToMove = true;
 
     // The piece map's path: map, or pieces.map in dir.
     std::string mapPath() const;

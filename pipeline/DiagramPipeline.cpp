@@ -361,7 +361,9 @@ BookContent BookContentOf(const ResolvedPosition& position, const DiagramOptions
     content.shaded = position.highlighted;
     content.shade = options.markColour.value_or(kBookShade);
     content.flipped = flip;
-    const auto toMove = [&](Side side) { return position.sideKnown && position.position.sideToMove == side; };
+    const auto toMove = [&](Side side) {
+        return options.markSideToMove && position.sideKnown && position.position.sideToMove == side;
+    };
     for (const auto& [hand, line] :
          {std::pair{&position.left, &content.left}, std::pair{&position.right, &content.right}}) {
         if (!*hand)

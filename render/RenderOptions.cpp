@@ -482,6 +482,16 @@ ParsedArguments ParseRenderArguments(const std::vector<std::string>& args)
     return parsed;
 }
 
+std::optional<bool> RenderOptionTakesValue(std::string_view longName)
+{
+    if (!longName.starts_with("--"))
+        return std::nullopt;
+    const OptionRow* row = FindOption(longName);
+    if (!row)
+        return std::nullopt;
+    return row->takesValue;
+}
+
 bool IsOutputPattern(const std::string& pattern)
 {
     // A NUL would end the format where the name goes on.

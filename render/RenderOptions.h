@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvanto {
@@ -53,6 +54,11 @@ struct ParsedArguments {
 // Every argument is kept byte for byte, whatever its encoding. Reading stops
 // at the first thing that is wrong, or at a request for help or the version.
 ParsedArguments ParseRenderArguments(const std::vector<std::string>& args);
+
+// Whether "--NAME" is one of the renderer's long options and, when it is,
+// whether it takes a value: so that another way of asking for a diagram (a
+// web query) can name the renderer's options without a list of its own.
+std::optional<bool> RenderOptionTakesValue(std::string_view longName);
 
 // Whether pattern holds exactly one printf-style integer field (%d or %i,
 // with flags from "-+ #0" and a width of at most two digits) and otherwise

@@ -6,6 +6,7 @@
 #   app       ->  ui, platform, core, base
 #   ui        ->  platform, pipeline, core, base
 #   render    ->  pipeline, core, base
+#   serve     ->  render (its option reader), pipeline, core, base
 #   platform  ->  base
 #   core: pipeline -> diagram, position -> board -> picture -> base
 #
@@ -49,6 +50,7 @@ declare -A allowed=(
   [platform]="platform base"
   [ui]="ui platform pipeline diagram position board picture base"
   [render]="render pipeline diagram position board picture base"
+  [serve]="serve render pipeline diagram position board picture base"
   [app]="app ui platform pipeline diagram position board picture base"
 )
 core_layers="base picture board position diagram pipeline"
@@ -91,6 +93,7 @@ base/SafeFile.h|#include <QString>|QString
 position/PositionFile.cpp|#include <QWidget>|QWidget
 diagram/Composer.cpp|#include <QtWidgets/QLabel>|QtWidgets/QLabel
 render/RenderMain.cpp|#include "platform/WinApp.h"|platform/WinApp.h
+serve/ServeMain.cpp|#include "ui/BoardDialog.h"|ui/BoardDialog.h
 platform/Dialog.cpp|#include "ui/BoardDialog.h"|ui/BoardDialog.h
 CASES
   exit $failed

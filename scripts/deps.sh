@@ -9,11 +9,13 @@ set -euo pipefail
 
 declare -A sets=(
   [run]="cmake g++ make pkg-config qt6-base-dev qt6-svg-dev libboost-dev libpng-dev libdeflate-dev
-         fonts-ipafont-gothic fonts-misaki fonts-ipaexfont-mincho qt6-translations-l10n x11-utils"
+         fonts-ipafont-gothic fonts-misaki fonts-ipaexfont-mincho qt6-translations-l10n x11-utils
+         libcpp-httplib-dev"
   [test]="xvfb xdotool x11-utils imagemagick xclip dbus at-spi2-core gir1.2-atspi-2.0 python3-gi
-          optipng clang-format desktop-file-utils appstream zlib1g-dev poppler-utils librsvg2-bin"
+          optipng clang-format desktop-file-utils appstream zlib1g-dev poppler-utils librsvg2-bin
+          systemd"
   [fuzz]="clang libclang-rt-14-dev"
-  [bench]="xvfb xdotool imagemagick optipng time hyperfine"
+  [bench]="xvfb xdotool imagemagick optipng time hyperfine wrk nghttp2-client python3"
   [gen]="fonts-misaki fonts-ipafont-gothic fonts-ipaexfont-mincho optipng"
 )
 # fonts-ipafont-gothic: the dialogs' Japanese UI font, and the renderer's
@@ -30,7 +32,12 @@ declare -A sets=(
 # weighs zlib against libdeflate (the benchmarks are built with the tests);
 # poppler-utils, librsvg2-bin: the book style's tests read its PDF with
 # pdfinfo and pdffonts, and draw its SVG with rsvg-convert to hold it
-# against the PNG; qt6-svg-dev: the SVG the book style writes.
+# against the PNG; qt6-svg-dev: the SVG the book style writes;
+# libcpp-httplib-dev: the HTTP server and client zelvanto-serve and its
+# tests are built on (README.md says why this library); systemd:
+# systemd-analyze, with which a test verifies the server's unit; wrk and
+# nghttp2-client (h2load): the server benchmark's load generators, python3
+# the script that writes its distinct links.
 
 wanted=()
 for set in "${@:-run}"; do

@@ -31,12 +31,14 @@ fi
 # adds its own on top, hence the generous RSS limit. Picture inputs are kept
 # to 64 KiB; position inputs may be a little over 64 KiB, so that the
 # "line too long" path is reachable. Notation inputs are kept to 64 KiB,
-# room for a record of a few thousand moves.
+# room for a record of a few thousand moves. Queries are kept to the 8 KiB
+# the server reads of a URL.
 declare -A max_len=([fuzz_position]=140000 [fuzz_compose]=65536 [fuzz_catalog]=65536
   [fuzz_sfen]=65536 [fuzz_bod]=65536 [fuzz_kif]=65536 [fuzz_csa]=65536
-  [fuzz_ki2]=65536 [fuzz_ki2_record]=65536 [fuzz_jkf]=65536 [fuzz_picture]=65536 [fuzz_font]=2097152)
+  [fuzz_ki2]=65536 [fuzz_ki2_record]=65536 [fuzz_jkf]=65536 [fuzz_picture]=65536 [fuzz_font]=2097152
+  [fuzz_serve_query]=8192)
 targets=(fuzz_position fuzz_compose fuzz_catalog fuzz_sfen fuzz_bod fuzz_kif fuzz_csa fuzz_ki2 fuzz_ki2_record fuzz_jkf
-  fuzz_picture fuzz_font)
+  fuzz_picture fuzz_font fuzz_serve_query)
 # The fonts the program ships are the font target's seeds; they come from
 # Debian's packages, not from the repository.
 mkdir -p "$dir/seeds/fuzz_font"

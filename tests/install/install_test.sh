@@ -38,7 +38,7 @@ summary() { # the script's status: whether every check passed
   [ "$failed" -eq 0 ]
 }
 
-for tool in desktop-file-validate appstreamcli compare identify sha256sum realpath; do
+for tool in desktop-file-validate appstreamcli compare identify sha256sum realpath systemd-analyze; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     fail "tool '$tool' is missing (scripts/deps.sh test installs it)"
     summary
@@ -77,7 +77,8 @@ check "cmake --install into a fresh prefix" install_into_prefix || { summary; ex
 files_in() { (cd "$1" && find . \( -type f -o -type l \) ! -name 'vesk[0-9][0-9][0-9][0-9].png' | sort); }
 {
   files_in "$BUILT" | sed 's|^\./|./lib/zelvanto/|'
-  printf '%s\n' ./lib/zelvanto/.bundled.sha256 ./bin/zelvanto ./bin/zelvanto-render \
+  printf '%s\n' ./lib/zelvanto/.bundled.sha256 ./bin/zelvanto ./bin/zelvanto-render ./bin/zelvanto-serve \
+    ./share/zelvanto/zelvanto-serve.service \
     "./share/applications/$ID.desktop" "./share/metainfo/$ID.metainfo.xml" \
     "./share/icons/hicolor/16x16/apps/$ID.png" "./share/icons/hicolor/32x32/apps/$ID.png" \
     "./share/icons/hicolor/48x48/apps/$ID.png"
@@ -95,6 +96,18 @@ links_to_program() { # the bin/ link is relative and resolves to the program in 
 }
 check "bin/zelvanto is a relative link to the program folder's program" links_to_program zelvanto
 check "bin/zelvanto-render is a relative link to the program folder's renderer" links_to_program zelvanto-render
+check "bin/zelvanto-serve is a relative link to the program folder's server" links_to_program zelvanto-serve
+unit_starts_installed_server() {
+  grep -qxF "ExecStart=\"$APP/zelvanto-serve\" --listen 127.0.0.1:8080 --cache-mb 64" \
+    "$PREFIX/share/zelvanto/zelvanto-serve.service"
+}
+check "the server's unit starts the installed server" unit_starts_installed_server
+unit_verifies() { # systemd reads the unit offline, the installed server included, and has nothing to say
+  local said
+  said=$(systemd-analyze verify "$PREFIX/share/zelvanto/zelvanto-serve.service" 2>&1) && [ -z "$said" ] \
+    || { echo "$said"; return 1; }
+}
+check "systemd-analyze verify accepts the installed unit" unit_verifies
 
 icon_size() { [ "$(identify -format '%wx%h' "$PREFIX/share/icons/hicolor/$1x$1/apps/$ID.png")" = "$1x$1" ]; }
 for size in 16 32 48; do
