@@ -190,12 +190,18 @@ void TestRenderHostile::hostile_data()
         << QByteArray("the bundled piece map") << jkf + QByteArray(",{\"a\":0}").repeated(199'990) + "]}" << once << 300
         << 0 << QByteArray() << 1 << QSize();
 
-    // Too little memory: the board is fine (58 KB, 4096 x 4096), the 8192 x
-    // 8192 diagram does not fit. It aborted the program (status 134).
+    // Too little memory: the board is fine (58 KB, 4096 x 4096), its
+    // diagram does not fit. It aborted the program (status 134).
+    QTest::newRow("a 4096 x 4096 board at --scale 2 under 150 MB")
+        << QByteArray("board of 4096x4096") << bundled << QByteArrayList{"--scale", "2", "--dir", "@/set", "@/pos.txt"}
+        << 150 << 1 << QByteArray("zelvanto-render: @/pos.txt: cannot make diagram (Cannot allocate memory)\n") << 0
+        << QSize();
+    // The enlargement is made by the encoder from the picture drawn: the
+    // 8192 x 8192 picture of 32-bit pixels is never held, and the diagram
+    // now fits where it did not.
     QTest::newRow("a 4096 x 4096 board at --scale 2 under 500 MB")
         << QByteArray("board of 4096x4096") << bundled << QByteArrayList{"--scale", "2", "--dir", "@/set", "@/pos.txt"}
-        << 500 << 1 << QByteArray("zelvanto-render: @/pos.txt: cannot make diagram (Cannot allocate memory)\n") << 0
-        << QSize();
+        << 500 << 0 << QByteArray() << 1 << QSize(8192, 8192);
 }
 
 void TestRenderHostile::hostile()
