@@ -751,9 +751,12 @@ int Serve(const ServeArguments& arguments)
     // cpp-httplib's default lets a second process bind the same port
     // (SO_REUSEPORT), which would take half of the first one's connections
     // unnoticed: only a port in TIME_WAIT may be taken again.
-    http.set_socket_options([](socket_t socket) {
+    // The socket is kept, for its backlog to be raised once it listens.
+    socket_t listening = INVALID_SOCKET;
+    http.set_socket_options([&listening](socket_t socket) {
         const int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = socket;
     });
     http.set_payload_max_length(kMaxBody);
     http.set_read_timeout(5, 0);
@@ -801,6 +804,14 @@ int Serve(const ServeArguments& arguments)
                      std::strerror(errno ? errno : EADDRINUSE));
         return kExitFailed;
     }
+    // cpp-httplib listens with a backlog of 5: connections that come in a
+    // burst beyond it have their SYN dropped, and the client sends it again
+    // only a second later (then three), so a page opening many diagrams at
+    // once waited seconds. Listening again on the bound socket raises the
+    // backlog to the system's bound; the connections beyond --connections
+    // wait there, as they are meant to.
+    if (listening != INVALID_SOCKET)
+        ::listen(listening, SOMAXCONN);
     // Stopping: no new connection is taken; each request in flight is
     // answered (its connection then closes), and the threads end.
     std::atomic<bool> stopped{false};

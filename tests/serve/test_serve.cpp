@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -552,6 +553,47 @@ private slots:
         QVERIFY(server.process().waitForFinished(120000));
         QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(server.process().exitCode(), 0);
+    }
+
+    // A burst of connections, as a page of many diagrams opens, waits in
+    // the system's backlog while the server is busy: with the server
+    // stopped, every one still completes its handshake there. A backlog of
+    // 5 dropped the rest's SYNs, and a client sent each again only a
+    // second later, then three.
+    void burstWaitsInTheBacklog()
+    {
+        ServeProcess server;
+        const auto pid = static_cast<pid_t>(server.process().processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        constexpr int kBurst = 64;
+        std::vector<int> sockets;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(server.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int n = 0; n < kBurst; ++n) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            QVERIFY(fd >= 0);
+            sockets.push_back(fd);
+            const int started = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            QVERIFY(started == 0 || errno == EINPROGRESS);
+        }
+        // A handshake the backlog holds completes at once; one whose SYN
+        // was dropped does not while the server stays stopped.
+        const auto connected = [&sockets] {
+            for (const int fd : sockets) {
+                pollfd watched{fd, POLLOUT, 0};
+                if (::poll(&watched, 1, 0) != 1 || !(watched.revents & POLLOUT))
+                    return false;
+            }
+            return true;
+        };
+        const bool all = PollUntil(connected);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        for (const int fd : sockets)
+            ::close(fd);
+        QVERIFY2(all, "connections beyond the backlog were left unanswered");
+        QVERIFY(server.client().Get("/healthz"));
     }
 
     // Drawing many distinct positions through a small cache: once warm, the
