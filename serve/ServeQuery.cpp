@@ -4,6 +4,7 @@
 #include "base/TextDecoding.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -50,14 +51,15 @@ std::optional<std::string> Unquote(std::string_view text, bool form, bool strict
     return out;
 }
 
-// The text quoted for a message: short, UTF-8, and nothing that would
-// break its line.
-std::string Quoted(std::string_view text)
+// text with each control character, and each byte that is not UTF-8, as
+// '?', cut after limit characters with "…".
+std::string Printable(std::string_view text, std::size_t limit)
 {
-    std::string out = "'";
+    std::string out;
+    out.reserve(text.size());
     std::size_t shown = 0;
     for (std::size_t at = 0; at < text.size();) {
-        if (++shown > 40) {
+        if (++shown > limit) {
             out += "…";
             break;
         }
@@ -71,28 +73,22 @@ std::string Quoted(std::string_view text)
         out += text.substr(at, length);
         at += length;
     }
-    return out + "'";
+    return out;
+}
+
+// The text quoted for a message: short, UTF-8, and nothing that would
+// break its line.
+std::string Quoted(std::string_view text)
+{
+    std::string out(1, '\'');
+    out += Printable(text, 40);
+    out += '\'';
+    return out;
 }
 
 } // namespace
 
-std::string OneLine(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = Utf8CharLength(text.substr(at));
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        if (length == 0 || (length == 1 && (c < 0x20 || c == 0x7f))) {
-            out += '?';
-            ++at;
-            continue;
-        }
-        out += text.substr(at, length);
-        at += length;
-    }
-    return out;
-}
+std::string OneLine(std::string_view text) { return Printable(text, std::numeric_limits<std::size_t>::max()); }
 
 namespace {
 
