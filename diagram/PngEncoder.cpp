@@ -41,40 +41,38 @@ std::optional<Palette> BuildPalette(const QImage& image)
     Palette palette;
     std::vector<QRgb>& colours = palette.colours;
     std::vector<uint8_t>& indices = palette.indices;
-    // Open addressing with room for twice the palette keeps probes short;
-    // a diagram is mostly runs of one colour, so the last hit is tried first.
+    // Open addressing with room for twice the palette keeps probes short.
     constexpr size_t kSlots = 512;
     std::array<QRgb, kSlots> keys{};
     std::array<int16_t, kSlots> values;
     values.fill(-1);
     indices.resize(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
-    const bool opaque = image.format() == QImage::Format_RGB32;
-    size_t at = 0;
-    QRgb last = 0;
-    uint8_t lastIndex = 0;
-    bool haveLast = false;
+    // Opaque pixels' unused top byte reads as full alpha.
+    const QRgb opaque = image.format() == QImage::Format_RGB32 ? 0xff000000u : 0;
+    uint8_t* at = indices.data();
     const int width = image.width();
     const int height = image.height();
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb colour = opaque ? line[x] | 0xff000000u : line[x];
-            if (!haveLast || colour != last) {
-                size_t slot = (colour * 2654435761u) >> 23; // top 9 bits
-                while (values[slot] >= 0 && keys[slot] != colour)
-                    slot = (slot + 1) % kSlots;
-                if (values[slot] < 0) {
-                    if (colours.size() == 256)
-                        return std::nullopt;
-                    keys[slot] = colour;
-                    values[slot] = static_cast<int16_t>(colours.size());
-                    colours.push_back(colour);
-                }
-                last = colour;
-                lastIndex = static_cast<uint8_t>(values[slot]);
-                haveLast = true;
+        for (int x = 0; x < width;) {
+            const QRgb colour = line[x] | opaque;
+            size_t slot = (colour * 2654435761u) >> 23; // top 9 bits
+            while (values[slot] >= 0 && keys[slot] != colour)
+                slot = (slot + 1) % kSlots;
+            if (values[slot] < 0) {
+                if (colours.size() == 256)
+                    return std::nullopt;
+                keys[slot] = colour;
+                values[slot] = static_cast<int16_t>(colours.size());
+                colours.push_back(colour);
             }
-            indices[at++] = lastIndex;
+            // A diagram is mostly runs of one colour: the run is looked up once.
+            int end = x + 1;
+            while (end < width && (line[end] | opaque) == colour)
+                ++end;
+            std::memset(at, values[slot], static_cast<size_t>(end - x));
+            at += end - x;
+            x = end;
         }
     }
     return palette;
@@ -184,6 +182,52 @@ Form ChooseForm(const QImage& image)
     form.samples.resize(indices.size());
     for (size_t i = 0; i < indices.size(); ++i)
         form.samples[i] = position[indices[i]];
+    return form;
+}
+
+// The form of a picture of grey bytes: grey at the smallest depth that
+// holds its levels exactly, or, when some level needs all eight bits and
+// there are few of them, a palette of them at a lower depth.
+Form GreyForm(const QImage& image)
+{
+    std::array<bool, 256> seen{};
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line = image.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            seen[line[x]] = true;
+    }
+    std::vector<QRgb> colours;
+    for (int v = 0; v < 256; ++v)
+        if (seen[static_cast<size_t>(v)])
+            colours.push_back(qRgb(v, v, v));
+    const int greyDepth = GreyDepth(colours);
+    const int paletteDepth = PaletteDepth(colours.size());
+    Form form;
+    std::array<uint8_t, 256> sample{};
+    if (greyDepth <= paletteDepth) {
+        form.colourType = PNG_COLOR_TYPE_GRAY;
+        form.depth = greyDepth;
+        const int step = 255 / ((1 << greyDepth) - 1);
+        for (int v = 0; v < 256; ++v)
+            sample[static_cast<size_t>(v)] = static_cast<uint8_t>(v / step);
+    } else {
+        form.colourType = PNG_COLOR_TYPE_PALETTE;
+        form.depth = paletteDepth;
+        for (const QRgb c : colours) {
+            sample[static_cast<size_t>(qRed(c))] = static_cast<uint8_t>(form.palette.size());
+            form.palette.push_back(
+                {static_cast<png_byte>(qRed(c)), static_cast<png_byte>(qRed(c)), static_cast<png_byte>(qRed(c))});
+        }
+    }
+    form.samples.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    uint8_t* out = form.samples.data();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line = image.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            *out++ = sample[line[x]];
+    }
     return form;
 }
 
@@ -300,6 +344,11 @@ std::vector<uint8_t> RawRows(const Form& form, int width, int height, int factor
             for (size_t x = 0, at = 0; x < static_cast<size_t>(width); ++x)
                 for (int k = 0; k < factor; ++k)
                     wide[at++] = in[x];
+        if (form.depth == 4) {
+            for (size_t b = 0; b < rowBytes; ++b)
+                out[b] = static_cast<uint8_t>(wide[2 * b] << 4 | wide[2 * b + 1]);
+            continue;
+        }
         const int perByte = 8 / form.depth;
         for (size_t b = 0, x = 0; b < rowBytes; ++b) {
             unsigned byte = 0;
@@ -622,20 +671,29 @@ Expected<std::string> EncodePng(const QImage& image, int enlargement)
     if (image.isNull() || enlargement < 1 || qint64(image.width()) * enlargement > PNG_UINT_31_MAX ||
         qint64(image.height()) * enlargement > PNG_UINT_31_MAX)
         return Result::SystemError(EINVAL);
-    const QImage::Format format = WorkingFormat(image);
-    const QImage working = image.format() == format ? image : image.convertToFormat(format);
-    if (working.isNull())
-        return Result::SystemError(ENOMEM);
-    // An enlarged diagram holds no more than the picture it was made from:
-    // its colours are counted, and its filters chosen, on that picture's
-    // pixels, and deflate searches only its distinct rows. The runs of the
-    // enlargement asked for are the picture's own runs that many times
-    // over, so its factor is the one found in the picture times that: the
-    // bytes are those of the larger picture, never made.
-    const int inner = ReplicationFactor(working);
+    // A picture of grey bytes is written from its bytes, as it is: it is
+    // its own palette, and the drawings made that way are never
+    // enlargements of a smaller one.
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    QImage working;
+    int inner = 1;
+    if (!grey) {
+        const QImage::Format format = WorkingFormat(image);
+        working = image.format() == format ? image : image.convertToFormat(format);
+        if (working.isNull())
+            return Result::SystemError(ENOMEM);
+        // An enlarged diagram holds no more than the picture it was made
+        // from: its colours are counted, and its filters chosen, on that
+        // picture's pixels, and deflate searches only its distinct rows.
+        // The runs of the enlargement asked for are the picture's own runs
+        // that many times over, so its factor is the one found in the
+        // picture times that: the bytes are those of the larger picture,
+        // never made.
+        inner = ReplicationFactor(working);
+    }
     const int factor = inner * enlargement;
-    const QImage source = inner > 1 ? Shrunk(working, inner) : working;
-    const Form form = ChooseForm(source);
+    const QImage source = grey ? image : inner > 1 ? Shrunk(working, inner) : working;
+    const Form form = grey ? GreyForm(image) : ChooseForm(source);
     const int rows = source.height();
     const size_t count = static_cast<size_t>(rows);
     size_t rowBytes = 0;
@@ -706,7 +764,7 @@ Expected<std::string> EncodePng(const QImage& image, int enlargement)
     } else {
         idat = Deflate(factor > 1 ? WithRepeats(filtered, rowBytes, count, factor, true) : filtered, level);
     }
-    return WriteChunks(form, working.width() * enlargement, working.height() * enlargement, idat);
+    return WriteChunks(form, image.width() * enlargement, image.height() * enlargement, idat);
 }
 
 } // namespace zelvanto

@@ -132,6 +132,8 @@ private slots:
     void encodePngIsExact();
     void roundTripOnEveryKindOfSet_data();
     void roundTripOnEveryKindOfSet();
+    void greyBytesAreWrittenAsTheyAre_data();
+    void greyBytesAreWrittenAsTheyAre();
     void enlargedPictureIsExact_data();
     void enlargedPictureIsExact();
     void nearlyEnlargedPictureIsExact_data();
@@ -271,6 +273,43 @@ QImage Enlarged(const QImage& image, int factor)
 // picture it was made from, so every form, odd widths whose packed samples
 // end mid-byte, and large factors must come back bit for bit, in the form
 // the unenlarged picture takes, and the same bytes every time.
+// A picture held a grey byte a pixel (as drawn diagrams are) is written from
+// those bytes: the same file as the same greys in 32 bits give, or, for a
+// few greys off the scales, a palette of them; and enlarged as asked.
+void TestPngEncoder::greyBytesAreWrittenAsTheyAre_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("colourType");
+    QTest::addColumn<int>("bitDepth");
+
+    QList<QRgb> sixteen;
+    for (int v = 0; v < 256; v += 17)
+        sixteen.append(qRgb(v, v, v));
+    QTest::newRow("black and white: 1-bit grey") << Colours(13, 5, {qRgb(0, 0, 0), qRgb(255, 255, 255)}) << 0 << 1;
+    QTest::newRow("sixteen even greys, odd width: 4-bit grey") << Colours(33, 9, sixteen) << 0 << 4;
+    QTest::newRow("three greys off the scales: 2-bit palette")
+        << Colours(9, 3, {qRgb(3, 3, 3), qRgb(100, 100, 100), qRgb(250, 250, 250)}) << 3 << 2;
+    QTest::newRow("all 256 greys: 8-bit grey") << Colours(40, 40, Palette(256, true)) << 0 << 8;
+}
+
+void TestPngEncoder::greyBytesAreWrittenAsTheyAre()
+{
+    QFETCH(QImage, image);
+    QFETCH(int, colourType);
+    QFETCH(int, bitDepth);
+
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(grey.convertToFormat(QImage::Format_RGB32) == image);
+    const QByteArray png = Png(grey);
+    QCOMPARE(int(png[24]), bitDepth);
+    QCOMPARE(int(png[25]), colourType);
+    QVERIFY2(SamePixels(png, image), "the decoded pixels differ");
+    if (colourType == 0)
+        QCOMPARE(png, Png(image));
+    const QImage enlarged = Enlarged(image, 3);
+    QVERIFY2(SamePixels(Png(grey, 3), enlarged), "the decoded enlargement differs");
+}
+
 void TestPngEncoder::enlargedPictureIsExact_data()
 {
     QTest::addColumn<QImage>("source");
