@@ -110,20 +110,18 @@ struct BookDrawing {
 // kMaxBookWidth); its height follows.
 BookLayout LayOutBook(const BookContent& content, int width);
 
-// Paints the diagram onto painter, whose device is layout.size pixels (any
-// device: a picture, an SVG or a PDF page), every text as outlines of
-// font's glyphs, so that the SVG and the PDF carry no font. Safe from any
-// thread: glyphs are made one at a time and kept for the next diagram.
-void PaintBook(QPainter& painter, const BookLayout& layout, const BookContent& content, const QFont& font);
-
 // The three files one drawing makes.
 enum class BookFile { Png, Svg, Pdf };
 
-// The diagram as a picture (opaque, white ground), or ENOMEM.
+// The diagram as a picture (opaque, white ground), or ENOMEM: in the
+// default shade, a grey byte a pixel in sixteen even greys; with a colour
+// of the user's, 32 bits. Safe from any thread, as are the two below:
+// glyphs are made one at a time and kept for the next diagram.
 Expected<QImage> DrawBookImage(const BookLayout& layout, const BookContent& content, const QFont& font);
 
-// The diagram as an SVG document, or as a one-page PDF of its size at 96
-// pixels an inch, vector and without margins. The PDF's bytes depend on
+// The diagram as an SVG document, its text as outlines, or as a one-page
+// PDF of its size at 96 pixels an inch, vector and without margins, its
+// text as text in the font, embedded. The PDF's bytes depend on
 // nothing but the drawing: its creation date is sourceDate (seconds since
 // 1970, as SOURCE_DATE_EPOCH gives it), or none when there is none.
 Expected<std::string> BookSvg(const BookLayout& layout, const BookContent& content, const QFont& font);

@@ -242,8 +242,9 @@ void TestRenderBook::layoutThroughTheMap()
 }
 
 // One page, 600 points wide for 800 pixels and as tall as the PNG of the
-// same diagram in the same proportion; its text outlines, so no font at
-// all; the same bytes from two runs, and dated only by SOURCE_DATE_EPOCH.
+// same diagram in the same proportion; its text text, in fonts it carries,
+// so that it reads the same where they are not installed; the same bytes
+// from two runs, and dated only by SOURCE_DATE_EPOCH.
 void TestRenderBook::pdfIsOnePageOfTheDiagramsSize()
 {
     QTemporaryDir tmp;
@@ -261,10 +262,27 @@ void TestRenderBook::pdfIsOnePageOfTheDiagramsSize()
     QVERIFY2(info.contains(QRegularExpression(size)), qPrintable(info));
     QVERIFY2(!info.contains("CreationDate"), qPrintable(info));
 
-    // pdffonts lists a header of two lines and then one line a font.
+    // pdffonts lists a header of two lines and then one line a font, whose
+    // columns end: emb sub uni object ID.
     const QStringList fonts =
         QString::fromUtf8(Tool("pdffonts", {tmp.path() + "/a.pdf"})).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(fonts.size(), 2);
+    QVERIFY2(fonts.size() > 2, qPrintable(fonts.join('\n')));
+    const QRegularExpression embedded(R"(\s(yes|no)\s+(yes|no)\s+(yes|no)\s+\d+\s+\d+\s*$)");
+    for (const QString& font : fonts.mid(2)) {
+        const QRegularExpressionMatch match = embedded.match(font);
+        QVERIFY2(match.hasMatch() && match.captured(1) == "yes", qPrintable(font));
+    }
+    // Every character of the sheet is there to be read: 後手's turned
+    // pieces, the numbers, the hands, the title and the caption. The font
+    // maps some ideographs and the Kangxi radicals drawn alike to one glyph,
+    // and the text may name the radical: compatibility forms are folded.
+    const QString text = QString::fromUtf8(Tool("pdftotext", {tmp.path() + "/a.pdf", "-"}))
+                             .normalized(QString::NormalizationForm_KC)
+                             .remove(QRegularExpression("\\s"));
+    for (const char* expected :
+         {"題", "持駒", "なし", "香", "桂", "銀", "金", "玉", "飛", "角", "九", "2手目△3四歩まで"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(expected + (" in: " + text)));
+    QCOMPARE(text.count(QString::fromUtf8("歩")), 18 + 1); // the pawns and the caption's
 
     QCOMPARE(file_test::ReadBytes(tmp.path() + "/a.pdf"), file_test::ReadBytes(tmp.path() + "/b.pdf"));
 
