@@ -297,6 +297,21 @@ QImage Shrunk(const QImage& image, int factor)
     return source;
 }
 
+// Packs samples of depth bits, one a byte in wide, into rowBytes bytes,
+// leftmost in the high bits. The depth is a constant so that the loop
+// over a byte's samples unrolls: a row of an enlarged 12-pixel diagram
+// is hundreds of bytes.
+template <int depth> void Pack(const uint8_t* wide, uint8_t* out, size_t rowBytes)
+{
+    constexpr int perByte = 8 / depth;
+    for (size_t b = 0; b < rowBytes; ++b) {
+        unsigned byte = 0;
+        for (int k = 0; k < perByte; ++k)
+            byte = (byte << depth) | wide[b * perByte + static_cast<size_t>(k)];
+        out[b] = static_cast<uint8_t>(byte);
+    }
+}
+
 // The rows as PNG stores them before filtering: samples packed to the bit
 // depth, leftmost in the high bits, or 8-bit RGB / RGBA in that byte order.
 // Each of the form's width × height pixels is repeated factor times along
@@ -344,18 +359,12 @@ std::vector<uint8_t> RawRows(const Form& form, int width, int height, int factor
             for (size_t x = 0, at = 0; x < static_cast<size_t>(width); ++x)
                 for (int k = 0; k < factor; ++k)
                     wide[at++] = in[x];
-        if (form.depth == 4) {
-            for (size_t b = 0; b < rowBytes; ++b)
-                out[b] = static_cast<uint8_t>(wide[2 * b] << 4 | wide[2 * b + 1]);
-            continue;
-        }
-        const int perByte = 8 / form.depth;
-        for (size_t b = 0, x = 0; b < rowBytes; ++b) {
-            unsigned byte = 0;
-            for (int k = 0; k < perByte; ++k, ++x)
-                byte = (byte << form.depth) | wide[x];
-            out[b] = static_cast<uint8_t>(byte);
-        }
+        if (form.depth == 4)
+            Pack<4>(wide.data(), out, rowBytes);
+        else if (form.depth == 2)
+            Pack<2>(wide.data(), out, rowBytes);
+        else
+            Pack<1>(wide.data(), out, rowBytes);
     }
     return raw;
 }
@@ -534,10 +543,8 @@ std::vector<uint8_t> EntropyFiltered(const std::vector<uint8_t>& raw, size_t row
 }
 
 // The rows of an enlarged picture from its distinct ones, filtered: each
-// is followed by factor - 1 rows that repeat it, through up (all zeros) or
-// as they are.
-std::vector<uint8_t> WithRepeats(const std::vector<uint8_t>& filtered, size_t rowBytes, size_t rows, int factor,
-                                 bool throughUp)
+// is followed by factor - 1 rows that repeat it through up, all zeros.
+std::vector<uint8_t> WithRepeats(const std::vector<uint8_t>& filtered, size_t rowBytes, size_t rows, int factor)
 {
     const size_t stride = rowBytes + 1;
     const size_t repeats = static_cast<size_t>(factor);
@@ -545,8 +552,8 @@ std::vector<uint8_t> WithRepeats(const std::vector<uint8_t>& filtered, size_t ro
     for (size_t y = 0; y < rows; ++y) {
         uint8_t* band = out.data() + stride * repeats * y;
         for (size_t k = 0; k < repeats; ++k)
-            if (k == 0 || !throughUp)
-                std::memcpy(band + stride * k, filtered.data() + stride * y, stride);
+            if (k == 0)
+                std::memcpy(band, filtered.data() + stride * y, stride);
             else
                 band[stride * k] = 2;
     }
@@ -574,9 +581,8 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data, int level)
     return out;
 }
 
-// How hard deflate works, by what it has to search: the distinct rows'
-// bytes (an enlarged picture's repeats are matched at once at any level),
-// so by pixels and by the bits a pixel takes, which few colours make few.
+// How hard deflate works, by what it has to search: the picture's bytes,
+// so its pixels and the bits a pixel takes, which few colours make few.
 // Levels 10 to 12, libdeflate's optimal parsing, are not used: on
 // diagrams they take 2 to 15 times level 9's time for at most 6 % (level 10
 // alone adds half again to the whole cost of a bundled-set diagram in a
@@ -585,10 +591,13 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data, int level)
 //     its sheet): level 9, a few tenths of a millisecond at most.
 //   * Beyond 2 MiB (a 1000 × 1100 true-colour picture): level 4, since the
 //     last few per cent would cost several times the time.
-//   * An enlarged picture: level 8 up to 128 KiB, where a few colours
-//     packed several to a byte still gain a sixth over level 6, else 6:
-//     rows of runs of k equal pixels, where deeper searches find 2 or 3 %
-//     for two or three times the time.
+//   * An enlarged picture, whose rows deflate reads in full, repeats and
+//     all (enlargedBytes): level 7 up to 128 KiB, else 6. Rows of runs of
+//     k equal pixels and rows of zeros are matched at once at any level,
+//     but the deeper levels keep looking for a longer match than the row
+//     holds: level 8 took twice level 7's time on a 12-pixel diagram three
+//     times (more than the whole of the diagram unenlarged) for 9 %, and
+//     at 8 times 2.5 times level 6's for 10 %.
 //   * Samples packed several to a byte (a drawn diagram in sixteen greys):
 //     level 9, which on an 800-pixel one finds 7 % over level 8 for 1.4
 //     times its time, a few milliseconds: rows of packed greys are half the
@@ -599,12 +608,12 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data, int level)
 //     pictures of many colours and fine detail, where deeper searches find
 //     1 or 2 %.
 // (Measured with bench/bench_encode.cpp and bench/effort.sh.)
-int CompressionLevel(size_t contentBytes, int factor, double trialRatio, bool packed)
+int CompressionLevel(size_t contentBytes, size_t enlargedBytes, double trialRatio, bool packed)
 {
-    if (contentBytes > 2 * 1024 * 1024)
+    if (enlargedBytes > 2 * 1024 * 1024)
         return 4;
-    if (factor > 1)
-        return contentBytes <= 128 * 1024 ? 8 : 6;
+    if (enlargedBytes > contentBytes)
+        return enlargedBytes <= 128 * 1024 ? 7 : 6;
     if (contentBytes <= 32 * 1024 || packed)
         return 9;
     return trialRatio > 16 ? 9 : trialRatio > 8 ? 8 : 6;
@@ -746,24 +755,13 @@ Expected<std::string> EncodePng(const QImage& image, int enlargement)
             filtered = Unfiltered(raw, rowBytes, count);
     }
     // An enlarged picture's repeated rows go through up, as zeros, which
-    // deflate takes fastest and, on diagrams of many colours, smallest.
-    // Samples packed several to a byte do better as they are, the next
-    // distinct row then most like the row just above it, when enlarged 4
-    // times or more (4 to 20 % smaller); at 2 and 3 times it depends on the
-    // picture (a 12-pixel sheet at 3 times was a tenth larger through up,
-    // others smaller), so both are tried: such rows are a few kilobytes.
-    const int level = CompressionLevel(contentBytes, factor, trialRatio, form.depth < 8);
-    std::vector<uint8_t> idat;
-    if (factor > 3 && !mayPredict) {
-        idat = Deflate(WithRepeats(filtered, rowBytes, count, factor, false), level);
-    } else if (factor > 1 && !mayPredict) {
-        idat = Deflate(WithRepeats(filtered, rowBytes, count, factor, true), level);
-        std::vector<uint8_t> asTheyAre = Deflate(WithRepeats(filtered, rowBytes, count, factor, false), level);
-        if (asTheyAre.size() < idat.size())
-            idat = std::move(asTheyAre);
-    } else {
-        idat = Deflate(factor > 1 ? WithRepeats(filtered, rowBytes, count, factor, true) : filtered, level);
-    }
+    // deflate takes fastest and, at the levels an enlargement is given,
+    // smallest: at level 6, rows repeated as they are made 12-pixel
+    // diagrams a quarter larger.
+    const int level =
+        CompressionLevel(contentBytes, contentBytes * static_cast<size_t>(factor), trialRatio, form.depth < 8);
+    const std::vector<uint8_t> idat =
+        Deflate(factor > 1 ? WithRepeats(filtered, rowBytes, count, factor) : filtered, level);
     return WriteChunks(form, image.width() * enlargement, image.height() * enlargement, idat);
 }
 
