@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <mutex>
 
@@ -176,25 +177,36 @@ void DrawCentred(QPainter& painter, const Metrics& m, const std::string& text, i
     DrawInBox(painter, m, QRect(std::max(m.margin(), std::min(centre - width / 2, right)), y, width, m.line()), t);
 }
 
-void DrawColumn(QPainter& painter, const Metrics& m, const HandColumn& column, const ColumnLayout& layout, int x, int y)
+// What a pass over the sheet draws: its texts, then the pictures copied
+// over them.
+enum class Pass { Texts, Pictures };
+
+void DrawColumn(QPainter& painter, const Metrics& m, const HandColumn& column, const ColumnLayout& layout, int x, int y,
+                Pass pass)
 {
     const int centre = x + layout.width / 2;
-    DrawCentred(painter, m, column.mark, centre, y);
+    const bool texts = pass == Pass::Texts;
+    if (texts)
+        DrawCentred(painter, m, column.mark, centre, y);
     y += m.line();
     for (const ColumnPiece& piece : ColumnPieces(column.name)) {
         if (piece.turned) {
             // Turned a quarter clockwise about its top-left, its line's
             // ascent to the right of the column's centre line.
             const int length = m.width(piece.text);
-            painter.save();
-            painter.translate(centre + m.line() / 2, y);
-            painter.rotate(90);
-            DrawInBox(painter, m, QRect(0, 0, length, m.line()), piece.text);
-            painter.restore();
+            if (texts) {
+                painter.save();
+                painter.translate(centre + m.line() / 2, y);
+                painter.rotate(90);
+                DrawInBox(painter, m, QRect(0, 0, length, m.line()), piece.text);
+                painter.restore();
+            }
             y += length;
             continue;
         }
-        DrawInBox(painter, m, QRect(centre - m.width(piece.text) / 2, y, m.width(piece.text), m.line()), piece.text);
+        if (texts)
+            DrawInBox(painter, m, QRect(centre - m.width(piece.text) / 2, y, m.width(piece.text), m.line()),
+                      piece.text);
         y += m.line();
     }
     y += m.gap();
@@ -207,21 +219,45 @@ void DrawColumn(QPainter& painter, const Metrics& m, const HandColumn& column, c
         const int height = std::max(picture.height(), m.line());
         // Pictures are copied as they are, alpha and all, as the board's
         // pieces are: what the set drew is what the hand shows.
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(x, y, picture);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!texts) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(x, y, picture);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         const QString count = Text(KanjiCount(column.counts[i]));
-        if (!count.isEmpty())
+        if (texts && !count.isEmpty())
             DrawInBox(painter, m,
                       QRect(x + picture.width() + m.countGap(), y + (height - m.line()) / 2, m.width(count), m.line()),
                       count);
         y += height;
     }
-    if (!any)
+    if (!any && texts)
         for (const QChar c : kNone) {
             DrawCentred(painter, m, QString(c).toStdString(), centre, y);
             y += m.line();
         }
+}
+
+// Antialiased text in black on white holds greys of every level. Brought
+// to sixteen evenly spaced ones, its edges look as smooth, and a sheet of a
+// set drawn in a few colours keeps to 256 of them, which the PNG encoder
+// writes a byte a pixel rather than three. Only texts are on the sheet
+// when this runs.
+void ToSixteenGreys(QImage& sheet)
+{
+    static_assert(kSheetInk == 0xff000000 && kSheetBackground == 0xffffffff, "texts are greys");
+    std::array<QRgb, 256> nearest{};
+    for (int v = 0; v < 256; ++v) {
+        const int grey = (v + 8) / 17 * 17;
+        nearest[static_cast<size_t>(v)] = qRgb(grey, grey, grey);
+    }
+    const int width = sheet.width();
+    const int height = sheet.height();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = nearest[static_cast<size_t>(qBlue(row[x]))];
+    }
 }
 
 } // namespace
@@ -278,12 +314,21 @@ Expected<ComposedSheet> ComposeSheet(const QImage& board, const SheetContent& co
             DrawCentred(painter, m, content.below, centre, layout.belowY);
         if (layout.captionY >= 0)
             DrawCentred(painter, m, content.caption, centre, layout.captionY);
-        if (content.left.shown)
-            DrawColumn(painter, m, content.left, layout.left, layout.board.x() - m.gap() - layout.left.width,
-                       layout.board.y());
-        if (content.right.shown)
-            DrawColumn(painter, m, content.right, layout.right, layout.board.x() + board.width() + m.gap(),
-                       layout.board.y());
+        for (const Pass pass : {Pass::Texts, Pass::Pictures}) {
+            if (content.left.shown)
+                DrawColumn(painter, m, content.left, layout.left, layout.board.x() - m.gap() - layout.left.width,
+                           layout.board.y(), pass);
+            if (content.right.shown)
+                DrawColumn(painter, m, content.right, layout.right, layout.board.x() + board.width() + m.gap(),
+                           layout.board.y(), pass);
+            if (pass == Pass::Texts && !(usable.font.styleStrategy() & QFont::NoAntialias)) {
+                painter.end();
+                ToSixteenGreys(sheet);
+                painter.begin(&sheet);
+                painter.setFont(usable.font);
+                painter.setClipRegion(QRegion(sheet.rect()).subtracted(QRect(layout.board, board.size())));
+            }
+        }
         // The board last, copied as it is: its pixels are the diagram's.
         painter.setClipping(false);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
