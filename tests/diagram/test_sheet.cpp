@@ -100,6 +100,7 @@ private slots:
     void boardKeptAndTextsWhereAsked();
     void handOfThreePawns();
     void emptyHandsSayNone();
+    void smoothTextInSixteenGreys();
     void sizeDoesNotDependOnTheHand();
     void missingGlyphFromFallback();
     void kanjiCount_data();
@@ -166,6 +167,43 @@ void TestSheet::handOfThreePawns()
     const QList<QPoint> marks = FindAll(sheet, Glyphs("▲", font), column);
     QCOMPARE(marks.size(), 1);
     QVERIFY(marks.front().y() < pawns.front().y());
+}
+
+// In the smooth face, texts keep to sixteen even greys, so that a set of
+// few colours keeps a palette; the board and the hands' pictures, drawn
+// after them, are copied untouched.
+void TestSheet::smoothTextInSixteenGreys()
+{
+    const Expected<FolderHandle> program = FolderHandle::Open(qEnvironmentVariable("ZELVANTO_BIN_DIR").toStdString());
+    QVERIFY(program.ok());
+    const Expected<QFont> font = LoadSheetFont(*program, kMinchoFontFile, SheetTextSize(48));
+    QVERIFY(font.ok());
+    SheetContent content;
+    content.left = Hand("☖", {1, 0, 0, 0, 0, 0, 2}, 400);
+    content.right = Hand("☗", {0, 0, 0, 0, 0, 0, 0}, 500);
+    content.left.name = "後手 Gote";
+    content.caption = "４０手目 △５二金 まで";
+    const QImage sheet = ComposeSheet(Board(), content, *font)->image;
+    const QPoint board = SheetBoardOrigin(Board().size(), content, *font);
+    QCOMPARE(FindAll(sheet, Board()), QList<QPoint>{board});
+    QRegion copied(QRect(board, Board().size()));
+    for (const size_t i : {size_t(0), size_t(6)}) {
+        const QImage& picture = content.left.pictures[i];
+        const QList<QPoint> at = FindAll(sheet, picture);
+        QCOMPARE(at.size(), 1);
+        copied += QRect(at.front(), picture.size());
+    }
+    int between = 0;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            if (copied.contains(QPoint(x, y)))
+                continue;
+            const QRgb c = sheet.pixel(x, y);
+            QVERIFY2(qRed(c) == qBlue(c) && qGreen(c) == qBlue(c) && qBlue(c) % 17 == 0,
+                     qPrintable(QString("(%1, %2) is %3").arg(x).arg(y).arg(c, 8, 16)));
+            between += qBlue(c) != 0 && qBlue(c) != 255;
+        }
+    QVERIFY2(between > 100, "the text is not smooth");
 }
 
 void TestSheet::emptyHandsSayNone()
