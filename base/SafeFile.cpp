@@ -365,12 +365,34 @@ Expected<size_t> ReadMore(int fd, std::string& out)
     }
 }
 
+Expected<size_t> ReadInto(int fd, char* buffer, size_t size)
+{
+    size_t have = 0;
+    while (have < size) {
+        const ssize_t n = ::read(fd, buffer + have, size - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Result::SystemError(errno);
+        if (n == 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    return have;
+}
+
 Expected<std::string> ReadOpenFile(int fd, size_t sizeHint, size_t maxBytes, const std::string& path)
 {
     if (sizeHint > maxBytes)
         return Result::Failure(Result::Code::TooLarge, path);
-    std::string contents;
-    contents.reserve(sizeHint);
+    // The size the file had is read straight into its place, in as few
+    // calls as the system allows, rather than a block at a time through a
+    // buffer of its own.
+    std::string contents(sizeHint, '\0');
+    const Expected<size_t> have = ReadInto(fd, contents.data(), sizeHint);
+    if (!have.ok())
+        return have.result().setPath(path);
+    contents.resize(*have);
     for (;;) {
         const Expected<size_t> n = ReadMore(fd, contents);
         if (!n.ok())

@@ -39,6 +39,11 @@ Expected<OpenedFile> OpenRegularFileBeneath(const FolderHandle& folder, const st
 // descriptor, standard input included. A failure names path.
 Expected<std::string> ReadOpenFile(int fd, size_t sizeHint, size_t maxBytes, const std::string& path);
 
+// Reads from fd into buffer until size bytes are there or the file ends,
+// and says how many; an interrupted read is retried. For a file of known
+// size read straight into the memory that keeps it.
+Expected<size_t> ReadInto(int fd, char* buffer, size_t size);
+
 // Appends the next bytes read from fd (at most a block of kReadBlockBytes)
 // to out, and says how many, 0 at the end of the file. An interrupted read
 // is retried.

@@ -170,10 +170,21 @@ Expected<QFont> AcceptSheetFont(const QByteArray& bytes, int pixelSize)
 
 Expected<QFont> LoadSheetFont(const FolderHandle& folder, const std::string& name, int pixelSize)
 {
-    const Expected<std::string> bytes = ReadRegularFileBeneath(folder, name, kMaxFontBytes);
-    if (!bytes.ok())
-        return bytes.result();
-    Expected<QFont> font = AcceptSheetFont(QByteArray::fromStdString(*bytes), pixelSize);
+    // Read straight into the bytes Qt keeps: a face of kanji is megabytes,
+    // and each copy of it is as many pages to fault in, which took a fifth
+    // of a single drawn diagram's run.
+    const Expected<OpenedFile> file = OpenRegularFileBeneath(folder, name);
+    if (!file.ok())
+        return file.result();
+    const auto size = static_cast<size_t>(file->status.st_size);
+    if (size > kMaxFontBytes)
+        return Result::Failure(Result::Code::TooLarge, folder.path() + name);
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const Expected<size_t> read = ReadInto(file->fd.get(), bytes.data(), size);
+    if (!read.ok())
+        return read.result().setPath(folder.path() + name);
+    bytes.truncate(static_cast<qsizetype>(*read)); // a file cut short while read is judged as it is
+    Expected<QFont> font = AcceptSheetFont(bytes, pixelSize);
     if (!font.ok())
         font.failure().setPath(folder.path() + name);
     return font;
