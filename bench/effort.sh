@@ -102,6 +102,8 @@ echo "|---|---|---|---|---|---|"
 batch plain --dir @SET/plain --all-moves
 batch "--scale 2" --dir @SET/plain --scale 2 --all-moves
 batch "--scale 3" --dir @SET/plain --scale 3 --all-moves
+batch "--scale 4" --dir @SET/plain --scale 4 --all-moves
+batch "--scale 6" --dir @SET/plain --scale 6 --all-moves
 batch "--scale 8" --dir @SET/plain --scale 8 --all-moves
 batch "sheet (--hands --title --caption-auto)" --dir @SET/plain --hands --title 題 --caption-auto --all-moves
 batch "wood" --dir @SET/wood --all-moves
