@@ -1,6 +1,7 @@
 // Zelvanto — the diagram as shogi books print it.
 #include "diagram/BookDiagram.h"
 
+#include "diagram/SixteenGreys.h"
 #include "diagram/VerticalText.h"
 
 #include <QBuffer>
@@ -533,7 +534,7 @@ QImage ToSixteenGreys(const QImage& image)
         return grey;
     std::array<uint8_t, 256> nearest{};
     for (int v = 0; v < 256; ++v)
-        nearest[static_cast<size_t>(v)] = static_cast<uint8_t>((v + 8) / 17 * 17);
+        nearest[static_cast<size_t>(v)] = NearestOfSixteenGreys(v);
     const int width = image.width();
     const int height = image.height();
     for (int y = 0; y < height; ++y) {

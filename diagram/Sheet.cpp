@@ -4,6 +4,7 @@
 #include "base/KanjiNumerals.h"
 #include "base/TextDecoding.h"
 #include "diagram/SheetFont.h"
+#include "diagram/SixteenGreys.h"
 #include "diagram/VerticalText.h"
 
 #include <QFontMetrics>
@@ -242,21 +243,30 @@ void DrawColumn(QPainter& painter, const Metrics& m, const HandColumn& column, c
 // to sixteen evenly spaced ones, its edges look as smooth, and a sheet of a
 // set drawn in a few colours keeps to 256 of them, which the PNG encoder
 // writes a byte a pixel rather than three. Only texts are on the sheet
-// when this runs.
-void ToSixteenGreys(QImage& sheet)
+// when this runs; the board's place, which the board will cover, is
+// passed over.
+void ToSixteenGreys(QImage& sheet, const QRect& board)
 {
     static_assert(kSheetInk == 0xff000000 && kSheetBackground == 0xffffffff, "texts are greys");
     std::array<QRgb, 256> nearest{};
     for (int v = 0; v < 256; ++v) {
-        const int grey = (v + 8) / 17 * 17;
+        const int grey = NearestOfSixteenGreys(v);
         nearest[static_cast<size_t>(v)] = qRgb(grey, grey, grey);
     }
     const int width = sheet.width();
     const int height = sheet.height();
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(sheet.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            row[x] = nearest[static_cast<size_t>(qBlue(row[x]))];
+        const auto bring = [&](int from, int to) {
+            for (int x = std::max(from, 0); x < std::min(to, width); ++x)
+                row[x] = nearest[static_cast<size_t>(qBlue(row[x]))];
+        };
+        if (y >= board.top() && y <= board.bottom()) {
+            bring(0, board.left());
+            bring(board.right() + 1, width);
+        } else {
+            bring(0, width);
+        }
     }
 }
 
@@ -323,7 +333,7 @@ Expected<ComposedSheet> ComposeSheet(const QImage& board, const SheetContent& co
                            layout.board.y(), pass);
             if (pass == Pass::Texts && !(usable.font.styleStrategy() & QFont::NoAntialias)) {
                 painter.end();
-                ToSixteenGreys(sheet);
+                ToSixteenGreys(sheet, QRect(layout.board, board.size()));
                 painter.begin(&sheet);
                 painter.setFont(usable.font);
                 painter.setClipRegion(QRegion(sheet.rect()).subtracted(QRect(layout.board, board.size())));
