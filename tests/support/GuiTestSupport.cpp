@@ -164,6 +164,13 @@ CBoardDialog& DialogFixture::OpenDialog()
     return *m_dialog;
 }
 
+CBoardDialog& DialogFixture::OpenActiveDialog()
+{
+    CBoardDialog& dialog = OpenDialog();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(&dialog)); }();
+    return dialog;
+}
+
 void DialogFixture::WatchMessageBoxes(std::function<void(const MessageBoxRecord&)> check)
 {
     SetMessageBoxObserver([this, check](const MessageBoxRecord& r) {

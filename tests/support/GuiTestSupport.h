@@ -108,6 +108,9 @@ protected:
     // the application's main window, on screen; m_dialog keeps it.
     CBoardDialog& OpenDialog();
 
+    // OpenDialog, and the dialog the active window, so that keys reach it.
+    CBoardDialog& OpenActiveDialog();
+
     // From now on every message box is recorded in m_messages instead of
     // being shown, and check (if any) runs on each. A box that would come
     // while the wait cursor is up fails the test.

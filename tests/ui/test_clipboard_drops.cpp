@@ -81,13 +81,6 @@ public:
     }
 
 private:
-    CBoardDialog& OpenActive()
-    {
-        CBoardDialog& dialog = OpenDialog();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(&dialog)); }();
-        return dialog;
-    }
-
     // A board that no failing paste or drop could produce by accident.
     void LayKnownBoard(CBoardDialog& dialog)
     {
@@ -129,7 +122,7 @@ private slots:
     // Ctrl+C: the PNG 画像作成 writes, on the clipboard instead of in a file.
     void copyDiagram()
     {
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         LayKnownBoard(dialog);
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
         QVERIFY(m_messages.isEmpty());
@@ -182,7 +175,7 @@ private slots:
         QFETCH(QString, board);
         QFETCH(bool, withMap);
         QFETCH(QString, expected);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         Clipboard()->setText(board);
         dialog.OnPastePosition();
         QVERIFY(m_messages.isEmpty());
@@ -270,7 +263,7 @@ private slots:
         QFETCH(Probes, probes);
         QFETCH(int, pieces);
         QFETCH(QStringList, messages);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         LayKnownBoard(dialog);
         const BoardGrid before = dialog.Board();
         Clipboard()->setText(text);
@@ -314,7 +307,7 @@ private slots:
         QByteArray bytes = Layout({{3, 4, name}}).toUtf8();
         bytes += QByteArray(kBound + over - bytes.size(), '\n'); // lines past the 81st, which a layout passes over
         QCOMPARE(bytes.size(), kBound + over);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         LayKnownBoard(dialog);
         const BoardGrid before = dialog.Board();
         // Text as every clipboard offers it, and UTF-8 beside it as most do.
@@ -337,7 +330,7 @@ private slots:
 
     void pasteWithoutText()
     {
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         LayKnownBoard(dialog);
         const BoardGrid before = dialog.Board();
         Clipboard()->clear();
@@ -359,7 +352,7 @@ private slots:
     void pasteWithoutAUsableMap()
     {
         QFETCH(QByteArray, map);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         LayKnownBoard(dialog);
         const BoardGrid before = dialog.Board();
         QFile::remove(AppDir() + "pieces.map");
@@ -380,7 +373,7 @@ private slots:
     // The path field keeps its own copy and paste while it has the focus.
     void pathFieldKeepsItsKeys()
     {
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         LayKnownBoard(dialog);
         const BoardGrid before = dialog.Board();
         auto* field = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_PATH_EDIT));
@@ -437,7 +430,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, pieces);
         QFETCH(QString, message);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         LayKnownBoard(dialog);
         const BoardGrid before = dialog.Board();
         QFile::copy(qEnvironmentVariable("ZELVANTO_SOURCE_DIR") + "/res/examples/hirate.txt", AppDir() + "hirate.txt");
@@ -466,7 +459,7 @@ private slots:
     // Text dragged onto the path field is the field's, as before.
     void textDroppedOnThePathField()
     {
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         LayKnownBoard(dialog);
         const BoardGrid before = dialog.Board();
         auto* field = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_PATH_EDIT));
@@ -482,7 +475,7 @@ private slots:
     // messages come after it has gone (the fixture checks that).
     void waitCursorWhilePastingAndDropping()
     {
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         int shown = 0;
         SetWaitCursorObserver([&] {
             QVERIFY(QGuiApplication::overrideCursor());

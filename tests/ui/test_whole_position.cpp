@@ -108,13 +108,6 @@ public:
     }
 
 private:
-    CBoardDialog& OpenActive()
-    {
-        CBoardDialog& dialog = OpenDialog();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(&dialog)); }();
-        return dialog;
-    }
-
     // A file beside the test, holding bytes.
     static QString Written(const QString& name, const QByteArray& bytes)
     {
@@ -191,7 +184,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(PositionFacts, facts);
         QFETCH(QString, square22);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         Bring(dialog, how, bytes, name);
         // The board still cannot show the hands, and says so.
         QCOMPARE(m_messages, QStringList({kHands}));
@@ -233,7 +226,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, kept);
         QFETCH(QStringList, messages);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         Bring(dialog, "paste", kGame, {});
         m_messages.clear();
         if (change == "clear")
@@ -289,7 +282,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, change);
         QFETCH(QString, expected);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         Bring(dialog, "paste", text, {});
         if (change == "edit")
             ChooseOnSquare(dialog, 4, 4, "▲金.PNG");
@@ -347,7 +340,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, opened);
         QFETCH(QStringList, probes);
-        CBoardDialog& dialog = OpenActive();
+        CBoardDialog& dialog = OpenActiveDialog();
         Bring(dialog, "paste", kSfen, {});
         m_messages.clear();
         const BoardGrid before = dialog.Board();
