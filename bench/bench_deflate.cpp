@@ -3,10 +3,17 @@
 // rule, compressed by zlib and by libdeflate at several levels.
 //
 //   bench_deflate PICTURE.png...
+//   bench_deflate --stored PICTURE.png...
 //
 // The pictures are decoded and their rows laid out as PNG stores them (8-bit
 // RGB or RGBA); sizes are of the zlib stream alone, without chunk framing.
 // Times are medians of repeated runs on this machine.
+//
+// With --stored, the bytes compressed are the ones the file itself holds:
+// its IDAT inflated, filter bytes, palette indices and packed samples as
+// the encoder made them. That is what tells what a level costs on the
+// encoder's own rows (an enlarged diagram's repeated rows among them), and
+// what each level and zlib's RLE strategy cost a byte read.
 #include <QCoreApplication>
 #include <QImage>
 
@@ -18,7 +25,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,10 +72,10 @@ std::vector<uint8_t> Filtered(const std::vector<uint8_t>& raw, size_t rowBytes, 
     return out;
 }
 
-size_t Zlib(const std::vector<uint8_t>& data, int level)
+size_t Zlib(const std::vector<uint8_t>& data, int level, int strategy = Z_DEFAULT_STRATEGY)
 {
     z_stream s{};
-    deflateInit2(&s, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&s, level, Z_DEFLATED, 15, 8, strategy);
     std::vector<uint8_t> out(deflateBound(&s, uLong(data.size())));
     s.next_in = const_cast<Bytef*>(data.data());
     s.avail_in = uInt(data.size());
@@ -85,6 +96,51 @@ size_t Libdeflate(const std::vector<uint8_t>& data, int level)
     return n;
 }
 
+uint32_t BigEndian(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The rows a PNG file holds, as its encoder filtered them: its IDAT chunks
+// joined and inflated. Empty when the file is not a whole, plain PNG.
+std::vector<uint8_t> StoredRows(const char* path, size_t& compressed)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> png{std::istreambuf_iterator<char>(file), {}};
+    static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (png.size() < 8 + 25 || std::memcmp(png.data(), kSignature, 8) != 0)
+        return {};
+    std::vector<uint8_t> idat;
+    uint64_t width = 0, height = 0, bits = 0;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = BigEndian(&png[at]);
+        if (length > png.size() - at - 12)
+            return {};
+        const uint8_t* type = &png[at + 4];
+        const uint8_t* data = &png[at + 8];
+        if (std::memcmp(type, "IHDR", 4) == 0 && length == 13) {
+            static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+            width = BigEndian(data);
+            height = BigEndian(data + 4);
+            bits = data[9] <= 6 ? uint64_t(data[8]) * uint64_t(kChannels[data[9]]) : 0;
+            if (data[12] != 0)
+                return {}; // interlaced: the rows are not laid out one after another
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            idat.insert(idat.end(), data, data + length);
+        }
+        at += 12 + length;
+    }
+    const uint64_t expected = height * ((width * bits + 7) / 8 + 1);
+    if (bits == 0 || expected == 0 || expected > (uint64_t(1) << 31))
+        return {};
+    std::vector<uint8_t> rows(expected);
+    uLongf size = uLongf(expected);
+    if (uncompress(rows.data(), &size, idat.data(), uLong(idat.size())) != Z_OK || size != expected)
+        return {};
+    compressed = idat.size();
+    return rows;
+}
+
 // The median time of fn in milliseconds, and what it last returned.
 double Median(const std::function<size_t()>& fn, int runs, size_t& result)
 {
@@ -103,11 +159,37 @@ double Median(const std::function<size_t()>& fn, int runs, size_t& result)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_deflate PICTURE.png...\n");
+    const bool stored = argc > 1 && std::strcmp(argv[1], "--stored") == 0;
+    if (argc < 2 + int(stored)) {
+        std::fprintf(stderr, "usage: bench_deflate [--stored] PICTURE.png...\n");
         return 2;
     }
-    for (int k = 1; k < argc; ++k) {
+    for (int k = 1 + int(stored); k < argc && stored; ++k) {
+        size_t written = 0;
+        const std::vector<uint8_t> rows = StoredRows(argv[k], written);
+        if (rows.empty()) {
+            std::fprintf(stderr, "bench_deflate: %s: not a whole, non-interlaced PNG\n", argv[k]);
+            return 1;
+        }
+        const int runs = rows.size() > 1000000 ? 5 : 31;
+        std::printf("%s: %zu bytes of stored rows, %zu in its IDAT\n", argv[k], rows.size(), written);
+        std::printf("  %-13s %10s %10s %12s\n", "deflate", "bytes", "ms", "ns a byte");
+        const auto line = [&](const char* name, const std::function<size_t()>& fn) {
+            size_t n = 0;
+            const double ms = Median(fn, runs, n);
+            std::printf("  %-13s %10zu %10.3f %12.2f\n", name, n, ms, ms * 1e6 / double(rows.size()));
+        };
+        for (const int level : {1, 6, 9}) {
+            const std::string name = "zlib " + std::to_string(level);
+            line(name.c_str(), [&] { return Zlib(rows, level); });
+        }
+        line("zlib RLE", [&] { return Zlib(rows, 9, Z_RLE); });
+        for (const int level : {1, 4, 6, 7, 8, 9, 10}) {
+            const std::string name = "libdeflate " + std::to_string(level);
+            line(name.c_str(), [&] { return Libdeflate(rows, level); });
+        }
+    }
+    for (int k = 1; k < argc && !stored; ++k) {
         QImage image(QString::fromLocal8Bit(argv[k]));
         if (image.isNull()) {
             std::fprintf(stderr, "bench_deflate: %s: not a picture\n", argv[k]);
