@@ -20,6 +20,7 @@
 
 #include <QGuiApplication>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -446,6 +447,21 @@ std::optional<std::int64_t> SourceDateEpoch()
 
 int RenderAll(const RenderOptions& options, DiagramSet& set);
 
+// Every diagram of a batch takes and gives back the same few megabytes: the
+// composed picture, its rows, the compressor's tables. glibc returns what is
+// freed at the top of a worker's heap to the system, and blocks over its
+// threshold straight away, so the next diagram faulted every page in again,
+// zeroed: on the wood set 500 faults a diagram and a fifth of the batch's
+// CPU. Blocks under 16 MiB now come from the heap, and up to 16 MiB freed
+// stays there for the next diagram: a worker keeps at most that much above
+// what it uses, and larger pictures (a drawn diagram thousands of pixels
+// wide) still go back at once.
+void KeepFreedMemoryForTheNextDiagram()
+{
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+}
+
 } // namespace
 
 } // namespace zelvanto
@@ -480,6 +496,7 @@ int main(int argc, char** argv)
     // Before any worker starts: a run stopped by Ctrl+C or kill leaves no
     // temporary file behind.
     RemoveTemporariesOnSignals();
+    KeepFreedMemoryForTheNextDiagram();
     // Each position's own work fails alone when memory runs out; this is for
     // the little the batch itself needs, should even that be refused.
     try {
