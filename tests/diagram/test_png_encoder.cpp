@@ -268,11 +268,6 @@ QImage Enlarged(const QImage& image, int factor)
 
 } // namespace
 
-// A diagram enlarged by --scale is every pixel made factor × factor. Its
-// colours are counted, its filters chosen and its rows written from the
-// picture it was made from, so every form, odd widths whose packed samples
-// end mid-byte, and large factors must come back bit for bit, in the form
-// the unenlarged picture takes, and the same bytes every time.
 // A picture held a grey byte a pixel (as drawn diagrams are) is written from
 // those bytes: the same file as the same greys in 32 bits give, or, for a
 // few greys off the scales, a palette of them; and enlarged as asked.
@@ -310,6 +305,11 @@ void TestPngEncoder::greyBytesAreWrittenAsTheyAre()
     QVERIFY2(SamePixels(Png(grey, 3), enlarged), "the decoded enlargement differs");
 }
 
+// A diagram enlarged by --scale is every pixel made factor × factor. Its
+// colours are counted, its filters chosen and its rows written from the
+// picture it was made from, so every form, odd widths whose packed samples
+// end mid-byte, and large factors must come back bit for bit, in the form
+// the unenlarged picture takes, and the same bytes every time.
 void TestPngEncoder::enlargedPictureIsExact_data()
 {
     QTest::addColumn<QImage>("source");
