@@ -313,7 +313,8 @@ Expected<ComposedSheet> ComposeSheet(const QImage& board, const SheetContent& co
         painter.setFont(usable.font);
         // No ink of any text reaches the board's place, whatever a font
         // draws beyond its measures.
-        painter.setClipRegion(QRegion(sheet.rect()).subtracted(QRect(layout.board, board.size())));
+        const QRect boardPlace(layout.board, board.size());
+        painter.setClipRegion(QRegion(sheet.rect()).subtracted(boardPlace));
         painter.setPen(QColor::fromRgba(kSheetInk));
         const int centre = layout.board.x() + board.width() / 2;
         if (layout.titleY >= 0)
@@ -324,21 +325,24 @@ Expected<ComposedSheet> ComposeSheet(const QImage& board, const SheetContent& co
             DrawCentred(painter, m, content.below, centre, layout.belowY);
         if (layout.captionY >= 0)
             DrawCentred(painter, m, content.caption, centre, layout.captionY);
-        for (const Pass pass : {Pass::Texts, Pass::Pictures}) {
+        const auto drawHands = [&](Pass pass) {
             if (content.left.shown)
                 DrawColumn(painter, m, content.left, layout.left, layout.board.x() - m.gap() - layout.left.width,
                            layout.board.y(), pass);
             if (content.right.shown)
                 DrawColumn(painter, m, content.right, layout.right, layout.board.x() + board.width() + m.gap(),
                            layout.board.y(), pass);
-            if (pass == Pass::Texts && !(usable.font.styleStrategy() & QFont::NoAntialias)) {
-                painter.end();
-                ToSixteenGreys(sheet, QRect(layout.board, board.size()));
-                painter.begin(&sheet);
-                painter.setFont(usable.font);
-                painter.setClipRegion(QRegion(sheet.rect()).subtracted(QRect(layout.board, board.size())));
-            }
+        };
+        drawHands(Pass::Texts);
+        if (!(usable.font.styleStrategy() & QFont::NoAntialias)) {
+            // The painter lets go of the sheet while its pixels change; what
+            // it draws next is only pictures, and then the board over its
+            // place, so neither the font nor the clip is wanted again.
+            painter.end();
+            ToSixteenGreys(sheet, boardPlace);
+            painter.begin(&sheet);
         }
+        drawHands(Pass::Pictures);
         // The board last, copied as it is: its pixels are the diagram's.
         painter.setClipping(false);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
